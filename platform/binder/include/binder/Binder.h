@@ -1,0 +1,26 @@
+#pragma once
+
+#include <binder/IBinder.h>
+#include <binder/Parcel.h>
+
+namespace android {
+
+// A binder object living in this process. A service overrides onTransact.
+class ANDROID_API BBinder : public IBinder {
+public:
+    BBinder() = default;
+
+    // Rewinds data and hands the transaction to onTransact.
+    status_t transact(uint32_t code, const Parcel& data, Parcel* reply,
+                      uint32_t flags = 0) final;
+    BBinder* localBinder() final { return this; }
+
+protected:
+    ~BBinder() override = default;
+
+    // The default answers every code with UNKNOWN_TRANSACTION.
+    virtual status_t onTransact(uint32_t code, const Parcel& data, Parcel* reply,
+                                uint32_t flags);
+};
+
+}  // namespace android

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+
+#include <utils/Errors.h>
+#include <utils/Export.h>
+#include <utils/RefBase.h>
+
+namespace android {
+
+class BBinder;
+class Parcel;
+
+// An object that answers transactions, in this process (BBinder) or in
+// another one (a proxy obtained from a parcel or the service manager).
+class ANDROID_API IBinder : public RefBase {
+public:
+    enum : uint32_t {
+        FIRST_CALL_TRANSACTION = 0x00000001,
+        LAST_CALL_TRANSACTION = 0x00ffffff,
+        // Asks the object for its interface descriptor: '_NTF'.
+        INTERFACE_TRANSACTION = 0x5F4E5446,
+    };
+
+    // Sends a transaction with the given code and data; fills reply with the
+    // answer. Returns 0 on success, a negative status otherwise.
+    virtual status_t transact(uint32_t code, const Parcel& data, Parcel* reply,
+                              uint32_t flags = 0) = 0;
+
+    // This object when it lives in this process, null for a proxy.
+    virtual BBinder* localBinder() { return nullptr; }
+
+protected:
+    ~IBinder() override = default;
+};
+
+}  // namespace android

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <binder/IBinder.h>
+#include <utils/Errors.h>
+#include <utils/Export.h>
+#include <utils/RefBase.h>
+#include <utils/String16.h>
+#include <utils/Vector.h>
+
+namespace android {
+
+// The registry of named services.
+class ANDROID_API IServiceManager : public RefBase {
+public:
+    // The service registered under name, or null when none is.
+    virtual sp<IBinder> checkService(const String16& name) const = 0;
+    // The registered names, in the manager's order.
+    virtual Vector<String16> listServices() = 0;
+    // Registers service under name; ALREADY_EXISTS when the name is taken.
+    virtual status_t addService(const String16& name, const sp<IBinder>& service) = 0;
+
+protected:
+    ~IServiceManager() override = default;
+};
+
+// The process's connection to the service manager, or null when no manager
+// can be reached.
+ANDROID_API sp<IServiceManager> defaultServiceManager();
+
+}  // namespace android

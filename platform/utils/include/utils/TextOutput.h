@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include <utils/Export.h>
+
+namespace android {
+
+class String8;
+
+// A text stream over a file descriptor. Text is gathered until a line ends
+// and then written in one piece, so that each line (and each block of lines
+// given at once) reaches the descriptor whole.
+class ANDROID_API TextOutput {
+public:
+    explicit TextOutput(int fd);
+    ~TextOutput();
+
+    TextOutput(const TextOutput&) = delete;
+    TextOutput& operator=(const TextOutput&) = delete;
+
+    TextOutput& print(const char* text, size_t length);
+    // Writes out whatever has been gathered.
+    void flush();
+
+    TextOutput& operator<<(const char* text);
+    TextOutput& operator<<(const String8& text);
+    TextOutput& operator<<(char c);
+    TextOutput& operator<<(unsigned int value);
+    TextOutput& operator<<(unsigned long value);
+    TextOutput& operator<<(unsigned long long value);
+    TextOutput& operator<<(int value);
+    TextOutput& operator<<(long value);
+    TextOutput& operator<<(long long value);
+    TextOutput& operator<<(TextOutput& (*manipulator)(TextOutput&)) { return manipulator(*this); }
+
+private:
+    int mFd;
+    std::string mPending;
+};
+
+// Ends the line.
+ANDROID_API TextOutput& endl(TextOutput& to);
+
+// Standard output and standard error.
+ANDROID_API extern TextOutput& aout;
+ANDROID_API extern TextOutput& aerr;
+
+}  // namespace android

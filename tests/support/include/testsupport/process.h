@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+struct RunResult {
+    std::string out;
+    std::string err;
+    // The exit status, or 128 + the signal number when a signal ended it.
+    int status = -1;
+};
+
+// Full path of a program built by the project (bin/NAME).
+std::string program_path(const std::string& name);
+// Full path of the library directory of the build (lib/).
+std::string library_dir();
+
+// Runs a program built by the project with the given arguments (argv[0] is
+// added), with standard input from input, and waits for it. Programs built
+// for another machine run through the build's emulator.
+RunResult run_program(const std::string& name, const std::vector<std::string>& args,
+                      const std::string& input = "");
+
+// Runs any command (argv[0] looked up in PATH).
+RunResult run_command(const std::vector<std::string>& argv, const std::string& input = "");
+
+// The argument vector that runs a project program, emulator included.
+std::vector<std::string> program_command(const std::string& name,
+                                         const std::vector<std::string>& args);
+
+}  // namespace testsupport

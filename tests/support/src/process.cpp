@@ -1,0 +1,122 @@
+#include <testsupport/process.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+
+namespace testsupport {
+
+namespace {
+
+std::vector<std::string> emulator_prefix() {
+    std::vector<std::string> words;
+    std::stringstream list(TARSEL_EMULATOR);
+    std::string word;
+    while (std::getline(list, word, ';')) {
+        if (!word.empty()) words.push_back(word);
+    }
+    return words;
+}
+
+void close_pipe(int fds[2]) {
+    if (fds[0] >= 0) close(fds[0]);
+    if (fds[1] >= 0) close(fds[1]);
+}
+
+}  // namespace
+
+std::string program_path(const std::string& name) { return std::string(TARSEL_BIN_DIR) + "/" + name; }
+
+std::string library_dir() { return TARSEL_LIB_DIR; }
+
+std::vector<std::string> program_command(const std::string& name,
+                                         const std::vector<std::string>& args) {
+    std::vector<std::string> argv = emulator_prefix();
+    argv.push_back(program_path(name));
+    argv.insert(argv.end(), args.begin(), args.end());
+    return argv;
+}
+
+RunResult run_program(const std::string& name, const std::vector<std::string>& args,
+                      const std::string& input) {
+    return run_command(program_command(name, args), input);
+}
+
+RunResult run_command(const std::vector<std::string>& argv, const std::string& input) {
+    RunResult result;
+    int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1};
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
+        result.err = std::string("pipe: ") + strerror(errno);
+        close_pipe(in), close_pipe(out), close_pipe(err);
+        return result;
+    }
+    std::vector<char*> cargv;
+    for (const std::string& word : argv) cargv.push_back(const_cast<char*>(word.c_str()));
+    cargv.push_back(nullptr);
+
+    pid_t pid = fork();
+    if (pid < 0) {
+        result.err = std::string("fork: ") + strerror(errno);
+        close_pipe(in), close_pipe(out), close_pipe(err);
+        return result;
+    }
+    if (pid == 0) {
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        dup2(err[1], 2);
+        signal(SIGPIPE, SIG_DFL);
+        execvp(cargv[0], cargv.data());
+        dprintf(2, "exec %s: %s\n", cargv[0], strerror(errno));
+        _exit(127);
+    }
+    close(in[0]), close(out[1]), close(err[1]);
+    size_t written = 0;
+    if (input.empty()) {
+        close(in[1]);
+        in[1] = -1;
+    }
+    pollfd fds[3] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {in[1], POLLOUT, 0}};
+    std::string* sinks[2] = {&result.out, &result.err};
+    int open_outputs = 2;
+    while (open_outputs > 0) {
+        if (poll(fds, in[1] >= 0 ? 3 : 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+            char buffer[65536];
+            ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+            if (n > 0) {
+                sinks[i]->append(buffer, static_cast<size_t>(n));
+            } else if (n == 0 || errno != EINTR) {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open_outputs;
+            }
+        }
+        if (in[1] >= 0 && fds[2].revents != 0) {
+            ssize_t n = write(in[1], input.data() + written, input.size() - written);
+            if (n > 0) written += static_cast<size_t>(n);
+            if (n < 0 || written == input.size()) {
+                close(in[1]);
+                in[1] = -1;
+            }
+        }
+    }
+    if (in[1] >= 0) close(in[1]);
+    int wstatus = 0;
+    while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+    }
+    result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+    return result;
+}
+
+}  // namespace testsupport
