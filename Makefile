@@ -18,5 +18,12 @@ test: test-host
 test-host: build-host
 	ctest --preset host -j $(JOBS)
 
+# Every benchmark, optimised, each printing its ratios.
+bench:
+	scripts/install-deps.sh build test bench
+	cmake --preset bench
+	cmake --build --preset bench -j $(JOBS)
+	for b in build/bench/bin/*_bench; do echo "== $$b"; $$b || exit 1; done
+
 clean:
 	rm -rf build

@@ -15,11 +15,11 @@ namespace testsupport {
 
 namespace {
 
-std::vector<std::string> emulator_prefix() {
+std::vector<std::string> target_runner() {
     std::vector<std::string> words;
-    std::stringstream list(TARSEL_EMULATOR);
+    std::stringstream list(TARSEL_TARGET_RUNNER);
     std::string word;
-    while (std::getline(list, word, ';')) {
+    while (std::getline(list, word, '|')) {
         if (!word.empty()) words.push_back(word);
     }
     return words;
@@ -38,7 +38,7 @@ std::string library_dir() { return TARSEL_LIB_DIR; }
 
 std::vector<std::string> program_command(const std::string& name,
                                          const std::vector<std::string>& args) {
-    std::vector<std::string> argv = emulator_prefix();
+    std::vector<std::string> argv = target_runner();
     argv.push_back(program_path(name));
     argv.insert(argv.end(), args.begin(), args.end());
     return argv;

@@ -19,14 +19,14 @@ std::string library_dir();
 
 // Runs a program built by the project with the given arguments (argv[0] is
 // added), with standard input from input, and waits for it. Programs built
-// for another machine run through the build's emulator.
+// for another machine run through the target's runner (an emulator).
 RunResult run_program(const std::string& name, const std::vector<std::string>& args,
                       const std::string& input = "");
 
 // Runs any command (argv[0] looked up in PATH).
 RunResult run_command(const std::vector<std::string>& argv, const std::string& input = "");
 
-// The argument vector that runs a project program, emulator included.
+// The argument vector that runs a project program, runner included.
 std::vector<std::string> program_command(const std::string& name,
                                          const std::vector<std::string>& args);
 

@@ -1,0 +1,18 @@
+# 32-bit ARM Linux (hard float) with Debian's cross compiler; programs and
+# tests run under qemu-user with the target's library root.
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR arm)
+set(CMAKE_C_COMPILER arm-linux-gnueabihf-gcc)
+set(CMAKE_CXX_COMPILER arm-linux-gnueabihf-g++)
+set(CMAKE_FIND_ROOT_PATH /usr/arm-linux-gnueabihf)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# How a test starts one of the target's programs.
+set(TARSEL_TARGET_RUNNER qemu-arm -L /usr/arm-linux-gnueabihf)
+# How CTest starts a test binary: the private namespace is made on the host
+# side, since the kernel cannot start the target's programs by itself.
+set(CMAKE_CROSSCOMPILING_EMULATOR
+    ${CMAKE_CURRENT_LIST_DIR}/../scripts/isolated-run ${TARSEL_TARGET_RUNNER})
