@@ -27,4 +27,8 @@ protected:
 // can be reached.
 ANDROID_API sp<IServiceManager> defaultServiceManager();
 
+// Makes manager the one defaultServiceManager returns (e.g. an in-process
+// fake for tests); null makes the next call reach the real manager again.
+ANDROID_API void setDefaultServiceManager(const sp<IServiceManager>& manager);
+
 }  // namespace android

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include <binder/Binder.h>
+#include <utils/Errors.h>
+#include <utils/Export.h>
+
+namespace android {
+
+// Who sent the transaction that a served binder is handling.
+struct CallingPeer {
+    int32_t pid = 0;            // the sender's process, from the socket's credentials
+    uint64_t connectionId = 0;  // the connection it came on; 0 outside a served call
+};
+
+// The peer of the transaction being handled on this thread.
+ANDROID_API CallingPeer callingPeer();
+
+// The process that serves binder (this one for a local binder), or 0 for
+// null or a binder of a kind that cannot leave the process.
+ANDROID_API int32_t servingProcess(const sp<IBinder>& binder);
+
+// Serves this process's binders to other processes: one event loop over a
+// listening socket and every connection made to it.
+class ANDROID_API BinderServer {
+public:
+    using ConnectionClosed = std::function<void(uint64_t connectionId)>;
+
+    BinderServer();
+    ~BinderServer();
+    BinderServer(const BinderServer&) = delete;
+    BinderServer& operator=(const BinderServer&) = delete;
+
+    // Listens at this process's own address, where the proxies of the
+    // binders it hands out connect. Returns OK or a negative errno.
+    status_t listenForProcess();
+    // Listens at the service manager's address and serves manager there.
+    // ALREADY_EXISTS when another manager is running.
+    status_t listenForServiceManager(const sp<BBinder>& manager);
+
+    // Called in the loop each time a connection ends.
+    void setConnectionClosedListener(ConnectionClosed listener);
+
+    // Serves until stop() is called; returns OK or a negative errno.
+    status_t serve();
+
+    // Ends serve(); safe to call from a signal handler or another thread.
+    static void stop();
+    // Makes SIGTERM and SIGINT call stop().
+    static void stopOnTerminationSignals();
+
+private:
+    struct Loop;
+    std::unique_ptr<Loop> mLoop;
+};
+
+}  // namespace android

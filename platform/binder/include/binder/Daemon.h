@@ -1,0 +1,23 @@
+#pragma once
+
+#include <utils/Export.h>
+
+namespace android {
+
+// Start-up of a server program that may go to the background: the starter
+// returns only once the server is ready, with its exit status telling
+// whether it is.
+class ANDROID_API Daemon {
+public:
+    // With background, forks: the parent waits until the child calls
+    // ready() (then exits 0) or fail() (then prints the child's line and
+    // exits 1); only the child returns. Without, does nothing.
+    static void start(const char* program, bool background);
+    // Tells the starter the server is ready; in the background, standard
+    // input, output and error then go to /dev/null.
+    static void ready();
+    // Reports one error line ("program: message") and exits 1.
+    [[noreturn]] static void fail(const char* message);
+};
+
+}  // namespace android

@@ -1,0 +1,40 @@
+#include "BinderRef.h"
+
+#include <unistd.h>
+
+#include <binder/Binder.h>
+#include <binder/BinderServer.h>
+
+#include "BpBinder.h"
+#include "ObjectTable.h"
+
+namespace android {
+
+bool toBinderRef(const sp<IBinder>& binder, BinderRef* ref) {
+    if (BBinder* local = binder->localBinder()) {
+        *ref = {static_cast<uint32_t>(getpid()), ObjectTable::instance().publish(local)};
+        return true;
+    }
+    if (auto* proxy = dynamic_cast<BpBinder*>(binder.get())) {
+        *ref = proxy->ref();
+        return true;
+    }
+    return false;
+}
+
+int32_t servingProcess(const sp<IBinder>& binder) {
+    BinderRef ref;
+    if (binder == nullptr || !toBinderRef(binder, &ref))
+        return 0;
+    return static_cast<int32_t>(ref.pid);
+}
+
+sp<IBinder> fromBinderRef(const BinderRef& ref) {
+    if (ref.pid == static_cast<uint32_t>(getpid())) {
+        if (sp<BBinder> local = ObjectTable::instance().find(ref.objectId))
+            return local;
+    }
+    return new BpBinder(ref);
+}
+
+}  // namespace android

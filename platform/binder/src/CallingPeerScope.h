@@ -1,0 +1,20 @@
+#pragma once
+
+#include <binder/BinderServer.h>
+
+namespace android {
+
+// Makes peer the calling peer of this thread for the scope's lifetime.
+class CallingPeerScope {
+public:
+    explicit CallingPeerScope(const CallingPeer& peer);
+    ~CallingPeerScope();
+
+    CallingPeerScope(const CallingPeerScope&) = delete;
+    CallingPeerScope& operator=(const CallingPeerScope&) = delete;
+
+private:
+    CallingPeer mOuter;
+};
+
+}  // namespace android

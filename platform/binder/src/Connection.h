@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <binder/Parcel.h>
+
+namespace android {
+
+// The client end of a connection to one serving process. Transactions on it
+// take turns: each sends its request and waits for the matching reply.
+class Connection {
+public:
+    // Null when nothing listens at address.
+    static std::shared_ptr<Connection> open(const std::string& address);
+    ~Connection();
+
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Sends a transaction to the object objectId; returns the service's
+    // status or a transport failure (DEAD_OBJECT, FAILED_TRANSACTION). Any
+    // status other than OK leaves reply empty.
+    status_t transact(uint32_t objectId, uint32_t code, const Parcel& data, Parcel* reply,
+                      uint32_t flags);
+
+    // True once the connection has failed; a new one must be opened.
+    bool broken() const;
+
+private:
+    explicit Connection(int fd) : mFd(fd) {}
+
+    status_t exchange(uint32_t objectId, uint32_t code, const Parcel& data, Parcel* reply,
+                      uint32_t flags);
+    status_t send(uint32_t objectId, uint32_t code, const Parcel& data, uint32_t flags);
+    status_t receive(Parcel* reply);
+    status_t transportFailure(status_t status);
+
+    mutable std::mutex mLock;
+    int mFd;
+    bool mBroken = false;
+    std::vector<uint8_t> mBuffer;
+};
+
+}  // namespace android

@@ -1,0 +1,12 @@
+#include "ConnectionBinder.h"
+
+#include "Connection.h"
+
+namespace android {
+
+status_t ConnectionBinder::transact(uint32_t code, const Parcel& data, Parcel* reply,
+                                    uint32_t flags) {
+    return mConnection->transact(mObjectId, code, data, reply, flags);
+}
+
+}  // namespace android

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <list>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+namespace android {
+
+class Connection;
+
+// The connections this process keeps to serving processes, one per process,
+// so that every proxy of a process shares one connection. Bounded: the least
+// recently used goes first, closing when its last user is done.
+class ConnectionCache {
+public:
+    static constexpr size_t kCapacity = 32;
+
+    static ConnectionCache& instance();
+
+    // The connection to process pid, opened when needed; null when nothing
+    // listens at that process's address.
+    std::shared_ptr<Connection> get(pid_t pid);
+
+private:
+    std::mutex mLock;
+    std::list<std::pair<pid_t, std::shared_ptr<Connection>>> mRecentFirst;
+};
+
+}  // namespace android

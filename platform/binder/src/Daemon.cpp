@@ -1,0 +1,98 @@
+#include <binder/Daemon.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace android {
+
+namespace {
+
+const char* gProgram = "";
+// The write end of the readiness pipe in a background child, -1 otherwise.
+int gReadiness = -1;
+constexpr char kReady = 'R';
+
+void writeAll(int fd, const char* bytes, size_t size) {
+    while (size > 0) {
+        ssize_t n = write(fd, bytes, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        bytes += n;
+        size -= static_cast<size_t>(n);
+    }
+}
+
+[[noreturn]] void waitForChild(int readEnd) {
+    std::string said;
+    char buffer[512];
+    for (;;) {
+        ssize_t n = read(readEnd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        said.append(buffer, static_cast<size_t>(n));
+    }
+    if (!said.empty() && said[0] == kReady)
+        _exit(0);
+    if (said.empty())
+        said = std::string(gProgram) + ": stopped before it was ready\n";
+    writeAll(STDERR_FILENO, said.data(), said.size());
+    _exit(1);
+}
+
+void redirectToNull() {
+    int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (null < 0)
+        return;
+    for (int fd = 0; fd <= 2; ++fd)
+        dup2(null, fd);
+    close(null);
+}
+
+}  // namespace
+
+void Daemon::start(const char* program, bool background) {
+    gProgram = program;
+    if (!background)
+        return;
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0)
+        fail(strerror(errno));
+    pid_t child = fork();
+    if (child < 0)
+        fail(strerror(errno));
+    if (child > 0) {
+        close(ends[1]);
+        waitForChild(ends[0]);
+    }
+    close(ends[0]);
+    setsid();
+    gReadiness = ends[1];
+}
+
+void Daemon::ready() {
+    if (gReadiness < 0)
+        return;
+    redirectToNull();
+    writeAll(gReadiness, &kReady, 1);
+    close(gReadiness);
+    gReadiness = -1;
+}
+
+void Daemon::fail(const char* message) {
+    const std::string line = std::string(gProgram) + ": " + message + "\n";
+    writeAll(gReadiness >= 0 ? gReadiness : STDERR_FILENO, line.data(), line.size());
+    exit(1);
+}
+
+}  // namespace android

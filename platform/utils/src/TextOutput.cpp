@@ -1,0 +1,134 @@
+#include <utils/String8.h>
+#include <utils/TextOutput.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace android {
+
+namespace {
+
+// Set once the exit-time flush has run: from then on nothing may stay
+// pending, since no later flush will come.
+std::atomic<bool> gUnbuffered{false};
+
+void writeAll(int fd, const char* bytes, size_t size) {
+    while (size > 0) {
+        ssize_t n = write(fd, bytes, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;  // the reader is gone: the text has nowhere to go
+        bytes += n;
+        size -= static_cast<size_t>(n);
+    }
+}
+
+template <typename Unsigned>
+TextOutput& printUnsigned(TextOutput& to, Unsigned value, bool negative) {
+    char digits[24];
+    char* end = digits + sizeof digits;
+    char* p = end;
+    do {
+        *--p = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    if (negative)
+        *--p = '-';
+    return to.print(p, static_cast<size_t>(end - p));
+}
+
+template <typename Signed>
+TextOutput& printSigned(TextOutput& to, Signed value) {
+    using Unsigned = std::make_unsigned_t<Signed>;
+    // Negating in the unsigned type is defined for the minimum value too.
+    const Unsigned magnitude =
+        value < 0 ? static_cast<Unsigned>(Unsigned{0} - static_cast<Unsigned>(value))
+                  : static_cast<Unsigned>(value);
+    return printUnsigned(to, magnitude, value < 0);
+}
+
+// The standard streams are never destroyed, so that static destructors
+// anywhere may still print; an exit handler flushes them instead.
+alignas(TextOutput) unsigned char gOutStorage[sizeof(TextOutput)];
+alignas(TextOutput) unsigned char gErrStorage[sizeof(TextOutput)];
+
+void flushStandardStreams() {
+    gUnbuffered.store(true);
+    aout.flush();
+    aerr.flush();
+}
+
+TextOutput& makeStandardStream(unsigned char* storage, int fd) {
+    return *new (storage) TextOutput(fd);
+}
+
+}  // namespace
+
+TextOutput& aout = makeStandardStream(gOutStorage, STDOUT_FILENO);
+TextOutput& aerr = makeStandardStream(gErrStorage, STDERR_FILENO);
+
+namespace {
+// Registered while this library initialises, before any program's static
+// objects exist, so it runs after all their destructors.
+[[maybe_unused]] const int gExitFlushRegistered = atexit(flushStandardStreams);
+}  // namespace
+
+TextOutput::TextOutput(int fd) : mFd(fd) {}
+
+TextOutput::~TextOutput() {
+    flush();
+}
+
+TextOutput& TextOutput::print(const char* text, size_t length) {
+    mPending.append(text, length);
+    if (!mPending.empty() && (mPending.back() == '\n' || gUnbuffered.load()))
+        flush();
+    return *this;
+}
+
+void TextOutput::flush() {
+    if (mPending.empty())
+        return;
+    writeAll(mFd, mPending.data(), mPending.size());
+    mPending.clear();
+}
+
+TextOutput& TextOutput::operator<<(const char* text) {
+    return print(text, strlen(text));
+}
+TextOutput& TextOutput::operator<<(const String8& text) {
+    return print(text.c_str(), text.size());
+}
+TextOutput& TextOutput::operator<<(char c) {
+    return print(&c, 1);
+}
+TextOutput& TextOutput::operator<<(unsigned int value) {
+    return printUnsigned(*this, value, false);
+}
+TextOutput& TextOutput::operator<<(unsigned long value) {
+    return printUnsigned(*this, value, false);
+}
+TextOutput& TextOutput::operator<<(unsigned long long value) {
+    return printUnsigned(*this, value, false);
+}
+TextOutput& TextOutput::operator<<(int value) {
+    return printSigned(*this, value);
+}
+TextOutput& TextOutput::operator<<(long value) {
+    return printSigned(*this, value);
+}
+TextOutput& TextOutput::operator<<(long long value) {
+    return printSigned(*this, value);
+}
+
+TextOutput& endl(TextOutput& to) {
+    return to.print("\n", 1);
+}
+
+}  // namespace android
