@@ -1,0 +1,222 @@
+// Hints becoming boost pulses, on the real module in a simulated /sys.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "power_harness.h"
+#include "sim_sys.h"
+
+namespace simsys {
+namespace {
+
+const std::string kTimerRate = "cpufreq/interactive/timer_rate";
+const std::string kInteractivePulse = "cpufreq/interactive/boostpulse";
+const std::string kOndemandPulse = "cpufreq/ondemand/boostpulse";
+const std::string kGovernorPath = std::string(kRoot) + "/" + kGovernor;
+
+const std::string kOpenedInteractive = debug_line("Opened interactive boostpulse interface");
+const std::vector<std::string> kUnreadableGovernor = {
+    error_line("Error reading from " + kGovernorPath + ": Is a directory"),
+    error_line("Can't read scaling governor.")};
+
+struct PulseCase {
+    std::string name;
+    std::function<void(SimSys&)> arrange;
+    std::vector<std::string> calls;
+    std::map<std::string, std::string> changed;
+    std::vector<std::string> log;
+    std::vector<std::string> order;
+};
+
+void PrintTo(const PulseCase& test, std::ostream* out) {
+    *out << test.name;
+}
+
+std::function<void(SimSys&)> governor(const std::string& bytes) {
+    return [bytes](SimSys& sim) { sim.governor(bytes); };
+}
+
+const std::map<std::string, std::string> kInteractiveTuned = {
+    {kTimerRate, "30000"},
+    {"cpufreq/interactive/min_sample_time", "90000"},
+    {"cpufreq/interactive/above_hispeed_delay", "30000"}};
+
+std::map<std::string, std::string> tuned_with_pulses(const std::string& pulses) {
+    std::map<std::string, std::string> files = kInteractiveTuned;
+    files[kInteractivePulse] = pulses;
+    return files;
+}
+
+const std::vector<std::string> kTunedThenPulsed = {
+    "interactive/timer_rate", "interactive/min_sample_time", "interactive/above_hispeed_delay",
+    "interactive/boostpulse"};
+
+const PulseCase kCases[] = {
+    {"OtherHintsTouchNothing",
+     governor("interactive\n"),
+     {"hint", "0", "hint", "1", "hint", "3", "7", "hint", "5", "hint", "-2"},
+     {},
+     {},
+     {}},
+    {"FirstHintTunesThenPulses",
+     governor("interactive\n"),
+     {"hint", "2"},
+     tuned_with_pulses("1"),
+     {kOpenedInteractive},
+     kTunedThenPulsed},
+    {"DataNull500AndMinus1",
+     governor("interactive"),
+     {"hint", "2", "hint", "4", "500", "hint", "2", "-1"},
+     tuned_with_pulses("1500-1"),
+     {kOpenedInteractive},
+     kTunedThenPulsed},
+    {"DataTakenAs32Bits",
+     governor("interactive"),
+     {"hint", "4", "2147483647"},
+     tuned_with_pulses("2147483647"),
+     {kOpenedInteractive},
+     kTunedThenPulsed},
+    {"OndemandPulseFile",
+     governor("ondemand\n"),
+     {"hint", "4", "7"},
+     {{"cpufreq/ondemand/up_threshold", "95"},
+      {"cpufreq/ondemand/io_is_busy", "1"},
+      {"cpufreq/ondemand/sampling_down_factor", "4"},
+      {kOndemandPulse, "7"}},
+     {debug_line("Opened ondemand boostpulse interface")},
+     {"ondemand/up_threshold", "ondemand/io_is_busy", "ondemand/sampling_down_factor",
+      "ondemand/boostpulse"}},
+    {"NeitherGovernorLoggedOnce",
+     governor("performance"),
+     {"hint", "2", "hint", "4", "hint", "2"},
+     {},
+     {error_line("Error opening performance boostpulse interface: No such device")},
+     {}},
+    {"MissingPulseFileLoggedOnce",
+     [](SimSys& sim) { sim.governor("interactive").remove(kInteractivePulse); },
+     {"hint", "2", "hint", "2", "hint", "4"},
+     {{kInteractivePulse, "(missing)"}},
+     {error_line("Error opening interactive boostpulse interface: No such file or directory")},
+     {}},
+    {"UnreadableGovernorTwoLinesPerHint",
+     [](SimSys& sim) { sim.directory(kGovernor); },
+     {"hint", "2", "hint", "4"},
+     {{kGovernor, "(directory)"}},
+     {kUnreadableGovernor[0], kUnreadableGovernor[1], kUnreadableGovernor[0],
+      kUnreadableGovernor[1]},
+     {}},
+    {"FailedWriteReopensAndRetunes",
+     [](SimSys& sim) { sim.governor("interactive").full(kInteractivePulse); },
+     {"hint", "2", "hint", "2"},
+     tuned_with_pulses("(link)"),
+     {kOpenedInteractive, error_line("Error writing to boostpulse: No space left on device"),
+      kOpenedInteractive, error_line("Error writing to boostpulse: No space left on device")},
+     {"interactive/timer_rate", "interactive/min_sample_time", "interactive/above_hispeed_delay",
+      "interactive/timer_rate", "interactive/min_sample_time", "interactive/above_hispeed_delay"}},
+};
+
+class PulseTest : public ::testing::TestWithParam<PulseCase> {};
+
+TEST_P(PulseTest, WritesPulsesAndLogs) {
+    const PulseCase& test = GetParam();
+    SimSys sim;
+    test.arrange(sim);
+    std::map<std::string, std::string> expected = SimSys::snapshot();
+    for (const auto& [file, bytes] : test.changed)
+        expected[file] = bytes;
+    WriteOrder order;
+
+    PowerctlRun run = run_powerctl(test.calls);
+
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.log, test.log);
+    EXPECT_EQ(SimSys::snapshot(), expected);
+    EXPECT_EQ(order.take(), test.order);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hints, PulseTest, ::testing::ValuesIn(kCases),
+                         [](const auto& param_info) { return param_info.param.name; });
+
+// Each hint tries the open again: once the file appears, pulses flow.
+TEST(PulseFile, OpenIsTriedOnEveryHint) {
+    SimSys sim;
+    sim.governor("interactive").remove(kInteractivePulse);
+    LoadedModule power;
+    power.hint(2);
+    power.hint(2);
+    sim.file(kInteractivePulse, "");
+    power.hint(2, 9);
+    EXPECT_EQ(SimSys::describe(kInteractivePulse), "9");
+    EXPECT_EQ(
+        power.take_log(),
+        (std::vector<std::string>{
+            error_line("Error opening interactive boostpulse interface: No such file or directory"),
+            kOpenedInteractive}));
+}
+
+// A reopen re-tunes: timer_rate goes back to 30000 after interactive 0, and
+// a new open failure is logged again since the write failure cleared the flag.
+TEST(PulseFile, ReopenAfterFailedWriteRetunes) {
+    SimSys sim;
+    sim.governor("interactive").full(kInteractivePulse);
+    LoadedModule power;
+    power.hint(2);
+    power.interactive(0);
+    EXPECT_EQ(SimSys::describe(kTimerRate), "150000");
+
+    sim.file(kTimerRate, "").file(kInteractivePulse, "");
+    power.hint(4, 3);
+    EXPECT_EQ(SimSys::describe(kTimerRate), "30000");
+    EXPECT_EQ(SimSys::describe(kInteractivePulse), "3");
+    EXPECT_EQ(power.take_log(),
+              (std::vector<std::string>{kOpenedInteractive,
+                                        error_line("Error writing to boostpulse: No space left on "
+                                                   "device"),
+                                        kOpenedInteractive}));
+}
+
+TEST(PulseFile, FailedWriteClearsTheOpenWarning) {
+    SimSys sim;
+    sim.governor("interactive").full(kInteractivePulse);
+    LoadedModule power;
+    power.hint(2);
+    sim.remove(kInteractivePulse);
+    power.hint(2);
+    power.hint(2);
+    EXPECT_EQ(
+        power.take_log(),
+        (std::vector<std::string>{
+            kOpenedInteractive, error_line("Error writing to boostpulse: No space left on device"),
+            error_line(
+                "Error opening interactive boostpulse interface: No such file or directory")}));
+}
+
+// The unreadable governor sets the warning flag, so a later open failure
+// stays quiet.
+TEST(PulseFile, OpenFailureAfterUnreadableGovernorIsNotLogged) {
+    SimSys sim;
+    sim.directory(kGovernor);
+    LoadedModule power;
+    power.hint(2);
+    sim.governor("interactive\n").remove(kInteractivePulse);
+    power.hint(2);
+    EXPECT_EQ(power.take_log(), kUnreadableGovernor);
+    EXPECT_EQ(SimSys::describe(kTimerRate), "");
+}
+
+// Once open, pulses keep going to the first file even if the governor changes.
+TEST(PulseFile, StaysWithTheFileOpenedFirst) {
+    SimSys sim;
+    sim.governor("interactive");
+    LoadedModule power;
+    power.hint(2);
+    sim.governor("ondemand");
+    power.hint(2, 5);
+    EXPECT_EQ(SimSys::describe(kInteractivePulse), "15");
+    EXPECT_EQ(SimSys::describe(kOndemandPulse), "");
+    EXPECT_EQ(power.take_log(), std::vector<std::string>{kOpenedInteractive});
+}
+
+}  // namespace
+}  // namespace simsys
