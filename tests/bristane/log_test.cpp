@@ -1,0 +1,63 @@
+// The stand-in log library: one line per message, in one write.
+
+#include <gtest/gtest.h>
+#include <log/log.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace {
+
+// Runs `log` with standard error on a memory file and returns what it wrote.
+template <typename Log>
+std::string logged(Log log) {
+    int capture = memfd_create("log", MFD_CLOEXEC);
+    int saved = dup(STDERR_FILENO);
+    dup2(capture, STDERR_FILENO);
+    log();
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    std::string text(4096, '\0');
+    ssize_t count = pread(capture, text.data(), text.size(), 0);
+    close(capture);
+    text.resize(count > 0 ? static_cast<size_t>(count) : 0);
+    return text;
+}
+
+struct PriorityCase {
+    int priority;
+    char letter;
+};
+
+class LogPriority : public ::testing::TestWithParam<PriorityCase> {};
+
+TEST_P(LogPriority, LetterTagMessage) {
+    const PriorityCase test = GetParam();
+    EXPECT_EQ(logged([&] { __android_log_print(test.priority, "Tag", "n=%d\n", 7); }),
+              std::string(1, test.letter) + "/Tag: n=7\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Letters, LogPriority,
+                         ::testing::Values(PriorityCase{0, '?'}, PriorityCase{1, '?'},
+                                           PriorityCase{2, 'V'}, PriorityCase{3, 'D'},
+                                           PriorityCase{4, 'I'}, PriorityCase{5, 'W'},
+                                           PriorityCase{6, 'E'}, PriorityCase{7, 'F'},
+                                           PriorityCase{8, '?'}, PriorityCase{-1, '?'}));
+
+TEST(Log, DropsOnlyOneTrailingNewline) {
+    EXPECT_EQ(logged([] { __android_log_print(ANDROID_LOG_ERROR, "T", "a\n\n"); }), "E/T: a\n\n");
+    EXPECT_EQ(logged([] { __android_log_print(ANDROID_LOG_ERROR, "T", "plain"); }), "E/T: plain\n");
+}
+
+TEST(Log, LongMessageIsCutToOneLine) {
+    const std::string huge(5000, 'x');
+    std::string text =
+        logged([&] { __android_log_print(ANDROID_LOG_INFO, "T", "%s", huge.c_str()); });
+    ASSERT_GT(text.size(), 100u);
+    EXPECT_LT(text.size(), huge.size());
+    EXPECT_EQ(text.rfind("I/T: xxx", 0), 0u);
+    EXPECT_EQ(text.find('\n'), text.size() - 1);
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+// The module as the platform sees it: what the library exports and imports,
+// the record the loader finds, and the loader's and powerctl's errors.
+
+#include <gtest/gtest.h>
+#include <hardware/power.h>
+#include <testsupport/process.h>
+
+#include <cstring>
+#include <sstream>
+
+#include "power_harness.h"
+#include "sim_sys.h"
+
+namespace simsys {
+namespace {
+
+const std::string kModule = testsupport::library_dir() + "/hw/power.default.so";
+
+std::vector<std::string> dynamic_symbols(const std::string& which) {
+    testsupport::RunResult nm = testsupport::run_command({"nm", "-D", which, kModule});
+    EXPECT_EQ(nm.status, 0) << nm.err;
+    std::vector<std::string> names;
+    std::stringstream lines(nm.out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::string name = line.substr(line.find_last_of(' ') + 1);
+        names.push_back(name.substr(0, name.find('@')));
+    }
+    return names;
+}
+
+TEST(ModuleLibrary, ExportsOnlyHmi) {
+    EXPECT_EQ(dynamic_symbols("--defined-only"), std::vector<std::string>{"HMI"});
+}
+
+TEST(ModuleLibrary, LogsThroughTheLogLibrary) {
+    std::vector<std::string> imports = dynamic_symbols("--undefined-only");
+    EXPECT_NE(std::find(imports.begin(), imports.end(), "__android_log_print"), imports.end());
+}
+
+TEST(ModuleLibrary, RecordHoldsTheHeaderAndEntries) {
+    const hw_module_t* common = nullptr;
+    char error[256] = "";
+    ASSERT_EQ(hw_get_module_from((testsupport::library_dir() + "/hw").c_str(), "power", &common,
+                                 error, sizeof error),
+              0)
+        << error;
+    EXPECT_EQ(common->tag, 0x48574D54u);
+    EXPECT_EQ(common->module_api_version, 0x0002);
+    EXPECT_EQ(common->hal_api_version, 0x0100);
+    EXPECT_STREQ(common->id, "power");
+    EXPECT_STREQ(common->name, "Tarsel Power HAL");
+    EXPECT_STREQ(common->author, "The Quillmoor Project");
+    ASSERT_NE(common->methods, nullptr);
+    EXPECT_EQ(common->methods->open, nullptr);
+    EXPECT_NE(common->dso, nullptr);
+    for (uint32_t word : common->reserved)
+        EXPECT_EQ(word, 0u);
+    const auto* power = reinterpret_cast<const power_module*>(common);
+    EXPECT_NE(power->init, nullptr);
+    EXPECT_NE(power->setInteractive, nullptr);
+    EXPECT_NE(power->powerHint, nullptr);
+}
+
+struct LoaderCase {
+    std::string name;
+    std::string id;
+    int status;
+    std::string message;
+};
+
+void PrintTo(const LoaderCase& test, std::ostream* out) {
+    *out << test.name;
+}
+
+const std::string kFakeDir = FAKE_MODULE_DIR;
+
+const LoaderCase kLoaderCases[] = {
+    {"MissingLibrary", "absent", -ENOENT, "cannot load " + kFakeDir + "/absent.default.so: "},
+    {"NoRecord", "norecord", -ENOEXEC, kFakeDir + "/norecord.default.so has no HMI record"},
+    {"BadTag", "badtag", -EINVAL,
+     kFakeDir + "/badtag.default.so: bad module tag 0x12345678, expected 0x48574D54"},
+    {"WrongId", "wrongid", -EINVAL,
+     kFakeDir + "/wrongid.default.so: module id is \"lights\", expected \"wrongid\""},
+};
+
+class LoaderTest : public ::testing::TestWithParam<LoaderCase> {};
+
+TEST_P(LoaderTest, RefusesWithOneLine) {
+    const LoaderCase& test = GetParam();
+    const hw_module_t* common = nullptr;
+    char error[512] = "";
+    EXPECT_EQ(hw_get_module_from(kFakeDir.c_str(), test.id.c_str(), &common, error, sizeof error),
+              test.status);
+    EXPECT_EQ(std::string(error).substr(0, test.message.size()), test.message);
+    EXPECT_EQ(std::strchr(error, '\n'), nullptr);
+    EXPECT_EQ(common, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Loader, LoaderTest, ::testing::ValuesIn(kLoaderCases),
+                         [](const auto& param_info) { return param_info.param.name; });
+
+struct UsageCase {
+    std::string name;
+    std::vector<std::string> words;
+    std::string problem;
+};
+
+void PrintTo(const UsageCase& test, std::ostream* out) {
+    *out << test.name;
+}
+
+const UsageCase kUsageCases[] = {
+    {"NoCall", {}, "no call given"},
+    {"UnknownCall", {"init", "reboot"}, "unknown call 'reboot'"},
+    {"InteractiveWithoutOn", {"init", "interactive"}, "interactive needs an integer ON"},
+    {"InteractiveNotANumber", {"init", "interactive", "yes"}, "interactive needs an integer ON"},
+    {"HintOutOfRange", {"init", "hint", "4294967296"}, "hint needs an integer HINT"},
+    {"HintTrailingText", {"init", "hint", "2x"}, "hint needs an integer HINT"},
+    {"ModuleDirWithoutDir", {"--module-dir"}, "--module-dir needs a directory"},
+};
+
+class UsageTest : public ::testing::TestWithParam<UsageCase> {};
+
+// A bad call anywhere stops everything before the first call is made.
+TEST_P(UsageTest, OneLineExit2NothingCalled) {
+    const UsageCase& test = GetParam();
+    SimSys sim;
+    sim.governor("interactive");
+    const auto before = SimSys::snapshot();
+    PowerctlRun run = run_powerctl(test.words);
+
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    ASSERT_EQ(run.log.size(), 1u);
+    EXPECT_EQ(run.log[0].rfind("powerctl: " + test.problem + "; usage: powerctl ", 0), 0u)
+        << run.log[0];
+    EXPECT_EQ(SimSys::snapshot(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Powerctl, UsageTest, ::testing::ValuesIn(kUsageCases),
+                         [](const auto& param_info) { return param_info.param.name; });
+
+TEST(Powerctl, LoaderFailureIsOneLineExit1) {
+    PowerctlRun run = run_powerctl({"--module-dir", kFakeDir, "init"});
+    EXPECT_EQ(run.status, 1);
+    ASSERT_EQ(run.log.size(), 1u);
+    EXPECT_EQ(run.log[0].rfind("powerctl: cannot load " + kFakeDir + "/power.default.so: ", 0), 0u)
+        << run.log[0];
+}
+
+}  // namespace
+}  // namespace simsys
