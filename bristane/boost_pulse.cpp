@@ -2,7 +2,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 
 #include "error_text.h"
 #include "governor.h"
@@ -56,6 +55,26 @@ void close_pulse_file(boost_power_module* module, uint32_t failed_open) {
     pthread_rwlock_unlock(&module->lock);
 }
 
+// The "%d" text of a value, without snprintf's cost on the hot path.
+size_t format_pulse(int32_t value, char (&text)[80]) {
+    char digits[12];
+    size_t count = 0;
+    // Works on the magnitude as unsigned, so INT32_MIN needs no special case.
+    uint32_t magnitude =
+        value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+    do {
+        digits[count++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    size_t length = 0;
+    if (value < 0)
+        text[length++] = '-';
+    while (count > 0)
+        text[length++] = digits[--count];
+    text[length] = '\0';
+    return length;
+}
+
 }  // namespace
 
 void open_pulse_file(boost_power_module* module) {
@@ -78,7 +97,7 @@ void module_power_hint(power_module* base, power_hint_t hint, void* data) {
 
     const int32_t value = data ? static_cast<int32_t>(reinterpret_cast<intptr_t>(data)) : 1;
     char text[80];
-    const int length = snprintf(text, sizeof text, "%d", static_cast<int>(value));
+    const size_t length = format_pulse(value, text);
 
     // The shared lock keeps the descriptor open while it is written to;
     // only closing and opening take the lock alone.
@@ -93,7 +112,7 @@ void module_power_hint(power_module* base, power_hint_t hint, void* data) {
     ssize_t written = 0;
     int error = 0;
     if (fd >= 0) {
-        written = write(fd, text, static_cast<size_t>(length));
+        written = write(fd, text, length);
         error = errno;
     }
     pthread_rwlock_unlock(&module->lock);

@@ -1,0 +1,95 @@
+// Hints per second through the module against bare one-byte writes to the
+// same file, /dev/null standing as the interactive boost-pulse file, with 1
+// and 8 threads; the ratios are printed side by side at the end.
+//   build/host/bin/power_bench [--benchmark_min_time=...]
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <testsupport/isolation.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "power_harness.h"
+#include "sim_sys.h"
+
+namespace {
+
+simsys::LoadedModule* power = nullptr;
+int null_fd = -1;
+
+void BM_Hint(benchmark::State& state) {
+    for (auto _ : state)
+        power->hint(POWER_HINT_INTERACTION);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Hint)->Threads(1)->Threads(8)->UseRealTime();
+
+void BM_BareWrite(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(write(null_fd, "1", 1));
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_BareWrite)->Threads(1)->Threads(8)->UseRealTime();
+
+// Keeps each run's rate by benchmark and thread count.
+class RateReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<int, std::map<std::string, double>> rates;
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            auto rate = run.counters.find("items_per_second");
+            if (run.run_type != Run::RT_Iteration || rate == run.counters.end())
+                continue;
+            const std::string name = run.run_name.function_name;
+            rates[static_cast<int>(run.threads)][name] = rate->second.value;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+void build_fixture() {
+    simsys::SimSys sim;
+    sim.governor("interactive\n").remove("cpufreq/interactive/boostpulse");
+    const std::string pulse = simsys::SimSys::path("cpufreq/interactive/boostpulse");
+    if (symlink("/dev/null", pulse.c_str()) != 0) {
+        perror("power_bench: symlink /dev/null");
+        exit(1);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The module writes to the real /sys path: give it a private one.
+    testsupport::enter_private_namespace(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    try {
+        build_fixture();
+        static simsys::LoadedModule module;
+        power = &module;
+    } catch (const std::exception& error) {
+        fprintf(stderr, "power_bench: %s\n", error.what());
+        return 1;
+    }
+    null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    // The first hint opens the pulse file; the runs measure the open path.
+    power->hint(POWER_HINT_INTERACTION);
+
+    RateReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    printf("\n%-8s %16s %16s %8s\n", "threads", "hints/s", "writes/s", "ratio");
+    for (const auto& [threads, by_name] : reporter.rates) {
+        auto hint = by_name.find("BM_Hint");
+        auto bare = by_name.find("BM_BareWrite");
+        if (hint == by_name.end() || bare == by_name.end())
+            continue;
+        printf("%-8d %16.0f %16.0f %8.3f\n", threads, hint->second, bare->second,
+               hint->second / bare->second);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
