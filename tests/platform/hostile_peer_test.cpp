@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform_world.h"
+
+using namespace platform_world;
+
+namespace {
+
+struct Hostile {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    bool answered;  // a reply (with an error status) rather than a dropped connection
+};
+
+std::vector<uint8_t> withLength(std::vector<uint8_t> frame, uint32_t length) {
+    announceLength(frame, length);
+    return frame;
+}
+
+void PrintTo(const Hostile& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class HostilePeer : public testing::TestWithParam<Hostile> {};
+
+// Whatever one client sends, the manager goes on serving the others.
+TEST_P(HostilePeer, LeavesTheManagerServing) {
+    startManager();
+    startHost({"a=x.IA"});
+    {
+        RawPeer peer;
+        ASSERT_TRUE(peer.connected());
+        peer.send(GetParam().bytes);
+        int32_t status = 0;
+        if (GetParam().answered) {
+            ASSERT_TRUE(peer.readReplyStatus(&status)) << GetParam().what;
+            EXPECT_NE(status, 0);
+        } else {
+            EXPECT_FALSE(peer.readReplyStatus(&status)) << GetParam().what;
+        }
+    }
+    EXPECT_EQ(listedNames(), std::vector<std::string>{"a"}) << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HostilePeer,
+    testing::Values(
+        Hostile{"garbage", std::vector<uint8_t>(64, 0xAB), false},
+        Hostile{"a reply where a request belongs",
+                [] {
+                    auto frame = requestFrame(0, 2, {});
+                    frame[4] = 2;
+                    return frame;
+                }(),
+                false},
+        Hostile{"a huge announced length", withLength(requestFrame(0, 2, {}), 0xFFFFFFF0u), false},
+        Hostile{"a length just over the limit", withLength(requestFrame(0, 2, {}), 2097153u),
+                false},
+        Hostile{"a mistyped payload", requestFrame(0, 1, {1, 0, 0, 0, 5, 0, 0, 0}), true},
+        Hostile{"a malformed payload", requestFrame(0, 1, {2, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F}),
+                true},
+        Hostile{"an unknown object", requestFrame(12345, 1, {}), true},
+        Hostile{"an unknown code", requestFrame(0, 0x777, {}), true}));
+
+TEST(HostilePeer, TruncatedRequestsFromClosedPeersAreForgotten) {
+    startManager();
+    for (size_t cut : {size_t(3), size_t(27), size_t(30)}) {
+        RawPeer peer;
+        std::vector<uint8_t> frame = requestFrame(0, 1, {2, 0, 0, 0, 1, 0, 0, 0, 'a', 0, 0, 0});
+        frame.resize(cut);
+        peer.send(frame);
+    }
+    EXPECT_TRUE(listedNames().empty());
+}
+
+// Clients that send requests and never read the replies hold up no one:
+// each one's reply waits in its own buffer.
+TEST(StalledPeers, DoNotStallOthers) {
+    startManager();
+    startHost({"a=x.IA"});
+    std::vector<uint8_t> burst;
+    for (int i = 0; i < 20000; ++i) {
+        const std::vector<uint8_t> list = requestFrame(0, 2, {});
+        burst.insert(burst.end(), list.begin(), list.end());
+    }
+    std::vector<std::unique_ptr<RawPeer>> stalled;
+    for (int i = 0; i < 1000; ++i) {
+        stalled.push_back(std::make_unique<RawPeer>());
+        ASSERT_TRUE(stalled.back()->connected());
+    }
+    // One peer fills its socket: its replies back up and it is read no more.
+    EXPECT_TRUE(stalled.front()->sendUntilFull(burst));
+    EXPECT_EQ(listedNames(), std::vector<std::string>{"a"});
+}
+
+}  // namespace

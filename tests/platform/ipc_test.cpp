@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include <binder/Binder.h>
+#include <binder/BinderServer.h>
+#include <binder/Parcel.h>
+#include <utils/String8.h>
+
+#include "platform_world.h"
+
+using android::IBinder;
+using android::Parcel;
+using android::sp;
+using android::String16;
+using namespace platform_world;
+
+namespace {
+
+std::string text(const String16& s) {
+    return android::String8(s).c_str();
+}
+
+sp<IBinder> service(const char* name) {
+    return manager()->checkService(String16(name));
+}
+
+android::status_t queryDescriptor(const sp<IBinder>& binder, std::string* descriptor) {
+    Parcel data, reply;
+    android::status_t status = binder->transact(IBinder::INTERFACE_TRANSACTION, data, &reply);
+    *descriptor = text(reply.readString16());
+    return status;
+}
+
+// Processes only see each other inside the private namespace.
+TEST(NoManager, DefaultServiceManagerIsNullAndRetriesLater) {
+    EXPECT_EQ(android::defaultServiceManager(), nullptr);
+    startManager();
+    EXPECT_NE(android::defaultServiceManager(), nullptr);
+}
+
+TEST(Platform, HostsListedInOrderAnsweringDescriptorAndEcho) {
+    startManager();
+    startHost({"a=x.IA", "b=x.IB:fail"});
+    EXPECT_EQ(listedNames(), (std::vector<std::string>{"a", "b"}));
+
+    std::string descriptor;
+    ASSERT_EQ(queryDescriptor(service("a"), &descriptor), android::OK);
+    EXPECT_EQ(descriptor, "x.IA");
+
+    Parcel data, reply;
+    data.writeInterfaceToken(String16("x.IA"));
+    data.writeInt32(1);
+    ASSERT_EQ(service("a")->transact(5, data, &reply), android::OK);
+    EXPECT_EQ(reply.readInt32(), 5);
+    String16 token;
+    EXPECT_EQ(reply.readInterfaceToken(&token), android::OK);
+    EXPECT_EQ(text(token), "x.IA");
+    EXPECT_EQ(reply.readInt32(), 1);
+
+    Parcel failed;
+    EXPECT_NE(service("b")->transact(5, data, &failed), android::OK);
+    EXPECT_EQ(failed.dataSize(), 0u);
+}
+
+TEST(Platform, EveryValueTypeCrossesBothWays) {
+    startManager();
+    startHost({"echo="});
+    sp<android::BBinder> mine = new android::BBinder;
+    sp<IBinder> theirs = service("echo");
+    Parcel data, reply;
+    data.writeInterfaceToken(String16("t\xC3\xA9"));
+    data.writeInt32(INT32_MIN);
+    data.writeString16(String16("\xF0\x9F\x98\x80 \"q\""));
+    data.writeString16(String16());
+    data.writeStrongBinder(nullptr);
+    data.writeStrongBinder(mine);
+    data.writeStrongBinder(theirs);
+    ASSERT_EQ(theirs->transact(0x7FFFFFFF, data, &reply), android::OK);
+
+    EXPECT_EQ(reply.readInt32(), 0x7FFFFFFF);
+    String16 token;
+    ASSERT_EQ(reply.readInterfaceToken(&token), android::OK);
+    EXPECT_EQ(token, String16("t\xC3\xA9"));
+    EXPECT_EQ(reply.readInt32(), INT32_MIN);
+    EXPECT_EQ(reply.readString16(), String16("\xF0\x9F\x98\x80 \"q\""));
+    EXPECT_EQ(reply.readString16(), String16());
+    sp<IBinder> none = theirs, local, remote;
+    ASSERT_EQ(reply.readStrongBinder(&none), android::OK);
+    EXPECT_EQ(none, nullptr);
+    ASSERT_EQ(reply.readStrongBinder(&local), android::OK);
+    EXPECT_EQ(local, mine) << "a binder of this process comes back as the object itself";
+    ASSERT_EQ(reply.readStrongBinder(&remote), android::OK);
+    EXPECT_EQ(android::servingProcess(remote), android::servingProcess(theirs));
+    std::string descriptor;
+    EXPECT_EQ(queryDescriptor(remote, &descriptor), android::OK);
+    EXPECT_EQ(descriptor, "");
+}
+
+TEST(Platform, DescriptorQueryOfNodescFails) {
+    startManager();
+    startHost({"n=x.IN:nodesc"});
+    std::string descriptor;
+    EXPECT_NE(queryDescriptor(service("n"), &descriptor), android::OK);
+    Parcel data, reply;
+    EXPECT_EQ(service("n")->transact(3, data, &reply), android::OK);
+    EXPECT_EQ(reply.readInt32(), 3);
+}
+
+TEST(Platform, StaleNamesComeFirstAndAreNotFound) {
+    startManager({"--stale", "gone1", "--stale", "gone2"});
+    startHost({"a=x.IA"});
+    EXPECT_EQ(listedNames(), (std::vector<std::string>{"gone1", "gone2", "a"}));
+    EXPECT_EQ(service("gone1"), nullptr);
+    EXPECT_NE(service("a"), nullptr);
+}
+
+TEST(Platform, NamesOfADeadHostGo) {
+    startManager();
+    startHost({"keep=x.IK"});
+    startHost({"a=x.IA", "b=x.IB"});
+    const pid_t host = android::servingProcess(service("a"));
+    ASSERT_GT(host, 0);
+    ASSERT_EQ(kill(host, SIGKILL), 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (listedNames().size() != 1 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(listedNames(), std::vector<std::string>{"keep"});
+    EXPECT_EQ(service("a"), nullptr);
+}
+
+TEST(Platform, SecondRegistrationOfALiveNameIsRefused) {
+    startManager();
+    startHost({"a=x.IA"});
+    testsupport::RunResult second = testsupport::run_program("servicehost", {"--daemon", "a=x.IB"});
+    EXPECT_EQ(second.status, 1);
+    EXPECT_EQ(second.err, "servicehost: service 'a' is already registered\n");
+    std::string descriptor;
+    EXPECT_EQ(queryDescriptor(service("a"), &descriptor), android::OK);
+    EXPECT_EQ(descriptor, "x.IA");
+}
+
+TEST(Platform, RegisteringAnotherProcesssBinderIsDenied) {
+    startManager();
+    startHost({"a=x.IA"});
+    sp<IBinder> foreign = service("a");
+    EXPECT_EQ(manager()->addService(String16("hijack"), foreign), android::PERMISSION_DENIED);
+    EXPECT_EQ(service("hijack"), nullptr);
+    EXPECT_EQ(manager()->addService(String16("mine"), new android::BBinder), android::OK);
+}
+
+TEST(Platform, AMebibyteParcelGoesThroughBothWays) {
+    startManager();
+    startHost({"echo=x.IE"});
+    const std::string big(512 * 1024, 'z');
+    Parcel data, reply;
+    data.writeString16(String16(big.c_str()));
+    ASSERT_GT(data.dataSize(), 1024u * 1024);
+    ASSERT_EQ(service("echo")->transact(9, data, &reply), android::OK);
+    EXPECT_EQ(reply.readInt32(), 9);
+    EXPECT_EQ(text(reply.readString16()), big);
+}
+
+TEST(Platform, AParcelOverTheLimitFailsAndTheConnectionStillWorks) {
+    startManager();
+    startHost({"echo=x.IE"});
+    Parcel data, reply;
+    data.writeString16(String16(std::string(1100 * 1024, 'z').c_str()));
+    EXPECT_EQ(service("echo")->transact(9, data, &reply), android::FAILED_TRANSACTION);
+    std::string descriptor;
+    EXPECT_EQ(queryDescriptor(service("echo"), &descriptor), android::OK);
+}
+
+TEST(Platform, RecordsEachTransactionAsOneLine) {
+    startManager();
+    const std::string file = testing::TempDir() + "record-" + std::to_string(getpid());
+    startHost({"--record", file, "r=x.IR", "f=x.IF:fail"});
+    std::string descriptor;
+    queryDescriptor(service("r"), &descriptor);
+    Parcel data, reply;
+    data.writeInt32(-1);
+    data.writeString16(String16("\\"));
+    service("f")->transact(4000000000u, data, &reply);
+    std::ifstream in(file);
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(all, "r 1598968902 Parcel()\nf 4000000000 Parcel(i32 -1, s16 \"\\\\\")\n");
+    unlink(file.c_str());
+}
+
+TEST(Programs, ASecondManagerExitsWithOneLine) {
+    startManager();
+    testsupport::RunResult second = testsupport::run_program("servicemanager", {"--daemon"});
+    EXPECT_EQ(second.status, 1);
+    EXPECT_EQ(second.err, "servicemanager: a service manager is already running\n");
+}
+
+TEST(Programs, AHostWithoutManagerExitsWithOneLine) {
+    testsupport::RunResult host = testsupport::run_program("servicehost", {"--daemon", "a=x"});
+    EXPECT_EQ(host.status, 1);
+    EXPECT_EQ(host.err, "servicehost: no service manager is running\n");
+}
+
+struct BadArguments {
+    std::string program;
+    std::vector<std::string> arguments;
+    std::string error;
+};
+
+void PrintTo(const BadArguments& c, std::ostream* os) {
+    *os << c.program;
+    for (const std::string& argument : c.arguments)
+        *os << ' ' << argument;
+}
+
+class ProgramArguments : public testing::TestWithParam<BadArguments> {};
+
+TEST_P(ProgramArguments, AreRefusedWithOneLineAndStatus2) {
+    testsupport::RunResult run = testsupport::run_program(GetParam().program, GetParam().arguments);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, GetParam().error);
+    EXPECT_EQ(run.out, "");
+}
+
+const std::string kWant = " (want NAME=DESCRIPTOR[:echo|fail|nodesc])\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ProgramArguments,
+    testing::Values(
+        BadArguments{"servicehost", {"x"}, "servicehost: bad service argument 'x'" + kWant},
+        BadArguments{"servicehost", {"=x"}, "servicehost: bad service argument '=x'" + kWant},
+        BadArguments{
+            "servicehost", {"a=x:loud"}, "servicehost: bad service argument 'a=x:loud'" + kWant},
+        BadArguments{"servicehost", {"--record"}, "servicehost: --record needs a file\n"},
+        BadArguments{
+            "servicemanager",
+            {"--bogus"},
+            "servicemanager: bad argument '--bogus' (want [--daemon] [--stale NAME]...)\n"},
+        BadArguments{
+            "servicemanager",
+            {"--stale"},
+            "servicemanager: bad argument '--stale' (want [--daemon] [--stale NAME]...)\n"}));
+
+}  // namespace

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <binder/IServiceManager.h>
+#include <testsupport/process.h>
+
+// Daemons and raw peers for the cross-process tests. Each test runs in a
+// private namespace, so the daemons it starts are its own.
+namespace platform_world {
+
+// Starts servicemanager --daemon with extra arguments; fails the test when
+// it does not come up.
+void startManager(const std::vector<std::string>& extra = {});
+// Starts servicehost --daemon with the given arguments.
+void startHost(const std::vector<std::string>& arguments);
+
+// The manager, failing the test when none is reachable.
+android::sp<android::IServiceManager> manager();
+
+std::vector<std::string> listedNames();
+
+// The bytes of one request frame as a client sends it.
+std::vector<uint8_t> requestFrame(uint32_t objectId, uint32_t code,
+                                  const std::vector<uint8_t>& payload);
+// Overrides the payload length a frame announces.
+void announceLength(std::vector<uint8_t>& frame, uint32_t length);
+
+// A raw connection to the service manager, for sending what no proper
+// client would.
+class RawPeer {
+public:
+    RawPeer();
+    ~RawPeer();
+    RawPeer(const RawPeer&) = delete;
+    RawPeer& operator=(const RawPeer&) = delete;
+
+    bool connected() const { return mFd >= 0; }
+    void send(const std::vector<uint8_t>& bytes);
+    // Sends bytes over and over until the socket takes no more, since the
+    // other end stopped reading; false if the connection failed instead.
+    bool sendUntilFull(const std::vector<uint8_t>& bytes);
+    // The reply's status field, or nothing when the manager closed the
+    // connection instead of answering.
+    bool readReplyStatus(int32_t* status);
+
+private:
+    int mFd = -1;
+};
+
+}  // namespace platform_world
