@@ -96,4 +96,20 @@ TEST(StalledPeers, DoNotStallOthers) {
     EXPECT_EQ(listedNames(), std::vector<std::string>{"a"});
 }
 
+// More clients than the manager has descriptors: it neither spins nor dies,
+// and serves again once they go.
+TEST(DescriptorFlood, IsSurvived) {
+    testsupport::RunResult run = testsupport::run_command(
+        {"prlimit", "--nofile=40", testsupport::program_path("servicemanager"), "--daemon"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    {
+        std::vector<std::unique_ptr<RawPeer>> flood;
+        for (int i = 0; i < 200; ++i) {
+            flood.push_back(std::make_unique<RawPeer>());
+            ASSERT_TRUE(flood.back()->connected());
+        }
+    }
+    EXPECT_TRUE(listedNames().empty());
+}
+
 }  // namespace

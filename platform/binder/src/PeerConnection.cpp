@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include <binder/Parcel.h>
@@ -26,21 +27,24 @@ PeerConnection::~PeerConnection() {
 bool PeerConnection::onReadable() {
     if (!wantsInput())
         return true;
-    // Drop what has been answered before reading more, so that the buffer
-    // never holds more than one request and a chunk.
-    mIn.erase(mIn.begin(), mIn.begin() + static_cast<std::ptrdiff_t>(mInStart));
-    mInStart = 0;
-    const size_t had = mIn.size();
-    mIn.resize(had + kReadChunk);
+    // Move what is left of a request to the front before reading more, so
+    // that the buffer never holds more than one request and a chunk.
+    if (mInStart > 0) {
+        std::copy(mIn.begin() + mInStart, mIn.begin() + mInEnd, mIn.begin());
+        mInEnd -= mInStart;
+        mInStart = 0;
+    }
+    if (mIn.size() - mInEnd < kReadChunk)
+        mIn.resize(mInEnd + kReadChunk);
     ssize_t n;
     do {
-        n = recv(mFd, mIn.data() + had, kReadChunk, 0);
+        n = recv(mFd, mIn.data() + mInEnd, mIn.size() - mInEnd, 0);
     } while (n < 0 && errno == EINTR);
-    mIn.resize(had + (n > 0 ? static_cast<size_t>(n) : 0));
     if (n == 0)
         return false;
     if (n < 0)
         return errno == EAGAIN || errno == EWOULDBLOCK;
+    mInEnd += static_cast<size_t>(n);
     return answerRequests();
 }
 
@@ -49,13 +53,13 @@ bool PeerConnection::onWritable() {
 }
 
 bool PeerConnection::answerRequests() {
-    while (wantsInput() && mIn.size() - mInStart >= frame::kHeaderSize) {
+    while (wantsInput() && mInEnd - mInStart >= frame::kHeaderSize) {
         frame::Header request;
         if (!frame::decodeHeader(mIn.data() + mInStart, frame::Kind::Request, &request)) {
             return false;
         }
         const size_t total = frame::kHeaderSize + request.payloadSize;
-        if (mIn.size() - mInStart < total)
+        if (mInEnd - mInStart < total)
             break;
         answer(request, mIn.data() + mInStart + frame::kHeaderSize);
         mInStart += total;

@@ -42,8 +42,9 @@ private:
 
     const int mFd;
     const CallingPeer mPeer;
-    std::vector<uint8_t> mIn;
+    std::vector<uint8_t> mIn;  // bytes [mInStart, mInEnd) are unanswered
     size_t mInStart = 0;
+    size_t mInEnd = 0;
     std::vector<uint8_t> mOut;
     size_t mOutSent = 0;
 };
