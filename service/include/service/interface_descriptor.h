@@ -1,0 +1,12 @@
+#pragma once
+
+#include <binder/IBinder.h>
+#include <utils/String16.h>
+
+namespace service {
+
+// The interface descriptor that binder reports, or an empty string when the
+// binder is null or the query fails.
+android::String16 query_interface_descriptor(const android::sp<android::IBinder>& binder);
+
+}  // namespace service

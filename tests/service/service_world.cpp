@@ -1,0 +1,83 @@
+#include "service_world.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+using testsupport::run_program;
+
+const char* const kUsage =
+    "Usage: service [-h|-?]\n"
+    "       service list\n"
+    "       service check SERVICE\n"
+    "       service call SERVICE CODE [i32 INT | s16 STR] ...\n"
+    "Options:\n"
+    "   i32: Write the integer INT into the send parcel.\n"
+    "   s16: Write the UTF-16 string STR into the send parcel.\n";
+
+World standard_world() {
+    return World{true, {}, {"foo=DESC", "bar=x.IBar:fail", "nodesc=x.INo:nodesc", "empty="}};
+}
+
+World no_manager() { return World{false, {}, {}}; }
+
+World empty_manager() { return World{true, {}, {}}; }
+
+std::string descriptor_query_code() { return std::to_string(0x5F4E5446u); }
+
+std::ostream& operator<<(std::ostream& os, const Scenario& scenario) {
+    os << "service";
+    for (const std::string& arg : scenario.args) os << " '" << arg << "'";
+    return os;
+}
+
+std::string scenario_test_name(const ::testing::TestParamInfo<Scenario>& info) {
+    return info.param.name;
+}
+
+namespace {
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream contents;
+    contents << in.rdbuf();
+    return contents.str();
+}
+
+}  // namespace
+
+void run_scenario(const Scenario& scenario) {
+    char directory[] = "/tmp/service-scenario-XXXXXX";
+    ASSERT_NE(mkdtemp(directory), nullptr);
+    const std::string record = std::string(directory) + "/received";
+
+    if (scenario.world.manager) {
+        std::vector<std::string> args = {"--daemon"};
+        for (const std::string& name : scenario.world.stale) {
+            args.push_back("--stale");
+            args.push_back(name);
+        }
+        testsupport::RunResult manager = run_program("servicemanager", args);
+        ASSERT_EQ(manager.status, 0) << manager.err;
+    }
+    if (!scenario.world.services.empty()) {
+        std::vector<std::string> args = {"--daemon", "--record", record};
+        args.insert(args.end(), scenario.world.services.begin(), scenario.world.services.end());
+        testsupport::RunResult host = run_program("servicehost", args);
+        ASSERT_EQ(host.status, 0) << host.err;
+    }
+
+    testsupport::RunResult run = run_program("service", scenario.args);
+    EXPECT_EQ(run.out, scenario.out);
+    EXPECT_EQ(run.err, scenario.err);
+    EXPECT_EQ(run.status, scenario.status);
+    if (!scenario.received.empty()) {
+        EXPECT_EQ(read_file(record), scenario.received);
+    }
+
+    unlink(record.c_str());
+    rmdir(directory);
+}

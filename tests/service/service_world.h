@@ -1,0 +1,47 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <testsupport/process.h>
+
+// A service manager with services hosted for a scenario, started inside the
+// test's private namespace.
+struct World {
+    bool manager = true;
+    std::vector<std::string> stale;     // servicemanager --stale NAME...
+    std::vector<std::string> services;  // servicehost NAME=DESCRIPTOR[:BEHAVIOUR]...
+};
+
+// foo=DESC (echo), bar=x.IBar:fail, nodesc=x.INo:nodesc, empty=
+World standard_world();
+World no_manager();
+World empty_manager();
+
+// One run of the service tool and everything it must print.
+struct Scenario {
+    std::string name;
+    World world;
+    std::vector<std::string> args;
+    std::string out;
+    std::string err;
+    int status = 0;
+    // What the services received, as servicehost --record writes it; not
+    // checked when empty.
+    std::string received;
+};
+
+std::ostream& operator<<(std::ostream& os, const Scenario& scenario);
+std::string scenario_test_name(const ::testing::TestParamInfo<Scenario>& info);
+
+// The usage text, as the tool must print it.
+extern const char* const kUsage;
+
+// The descriptor query's code, as the record shows it.
+std::string descriptor_query_code();
+
+// Starts the world and runs the scenario; checks every expectation.
+void run_scenario(const Scenario& scenario);
