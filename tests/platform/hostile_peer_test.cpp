@@ -99,8 +99,11 @@ TEST(StalledPeers, DoNotStallOthers) {
 // More clients than the manager has descriptors: it neither spins nor dies,
 // and serves again once they go.
 TEST(DescriptorFlood, IsSurvived) {
-    testsupport::RunResult run = testsupport::run_command(
-        {"prlimit", "--nofile=40", testsupport::program_path("servicemanager"), "--daemon"});
+    std::vector<std::string> command = {"prlimit", "--nofile=40"};
+    for (const std::string& word : testsupport::program_command("servicemanager", {"--daemon"})) {
+        command.push_back(word);
+    }
+    testsupport::RunResult run = testsupport::run_command(command);
     ASSERT_EQ(run.status, 0) << run.err;
     {
         std::vector<std::unique_ptr<RawPeer>> flood;

@@ -30,7 +30,13 @@ std::string descriptor_query_code() { return std::to_string(0x5F4E5446u); }
 
 std::ostream& operator<<(std::ostream& os, const Scenario& scenario) {
     os << "service";
-    for (const std::string& arg : scenario.args) os << " '" << arg << "'";
+    for (const std::string& arg : scenario.args) {
+        if (arg.size() <= 40) {
+            os << " '" << arg << "'";
+        } else {
+            os << " '" << arg.substr(0, 16) << "...' (" << arg.size() << " bytes)";
+        }
+    }
     return os;
 }
 
