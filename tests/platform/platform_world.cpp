@@ -28,9 +28,22 @@ void startDaemon(const std::string& program, const std::vector<std::string>& arg
 }
 
 constexpr uint32_t kMagic = 0x52444E42;
-constexpr size_t kHeaderSize = 28;
+constexpr size_t kHeaderSize = kFrameHeaderSize;
 constexpr size_t kLengthAt = 24;
 constexpr size_t kStatusAt = 20;
+
+std::vector<uint8_t> frame(uint32_t kind, uint32_t objectId, uint32_t code, int32_t status,
+                           const std::vector<uint8_t>& payload) {
+    std::vector<uint8_t> bytes(kHeaderSize + payload.size());
+    put32(bytes, 0, kMagic);
+    put32(bytes, 4, kind);
+    put32(bytes, 8, objectId);
+    put32(bytes, 12, code);
+    put32(bytes, kStatusAt, uint32_t(status));
+    put32(bytes, kLengthAt, uint32_t(payload.size()));
+    std::copy(payload.begin(), payload.end(), bytes.begin() + kHeaderSize);
+    return bytes;
+}
 
 }  // namespace
 
@@ -58,14 +71,11 @@ std::vector<std::string> listedNames() {
 
 std::vector<uint8_t> requestFrame(uint32_t objectId, uint32_t code,
                                   const std::vector<uint8_t>& payload) {
-    std::vector<uint8_t> frame(kHeaderSize + payload.size());
-    put32(frame, 0, kMagic);
-    put32(frame, 4, 1);  // request
-    put32(frame, 8, objectId);
-    put32(frame, 12, code);
-    put32(frame, kLengthAt, uint32_t(payload.size()));
-    std::copy(payload.begin(), payload.end(), frame.begin() + kHeaderSize);
-    return frame;
+    return frame(1, objectId, code, 0, payload);
+}
+
+std::vector<uint8_t> replyFrame(int32_t status, const std::vector<uint8_t>& payload) {
+    return frame(2, 0, 0, status, payload);
 }
 
 void announceLength(std::vector<uint8_t>& frame, uint32_t length) {

@@ -25,6 +25,9 @@ std::vector<std::string> listedNames();
 // The bytes of one request frame as a client sends it.
 std::vector<uint8_t> requestFrame(uint32_t objectId, uint32_t code,
                                   const std::vector<uint8_t>& payload);
+// The bytes of one reply frame as a server sends it.
+std::vector<uint8_t> replyFrame(int32_t status, const std::vector<uint8_t>& payload);
+constexpr size_t kFrameHeaderSize = 28;
 // Overrides the payload length a frame announces.
 void announceLength(std::vector<uint8_t>& frame, uint32_t length);
 
