@@ -1,0 +1,43 @@
+// The tool under valgrind's memcheck: a listing and a call with every item
+// kind, with no memory error and nothing lost.
+#include <gtest/gtest.h>
+
+#include "service_world.h"
+
+namespace {
+
+struct Command {
+    const char* name;
+    std::vector<std::string> args;
+};
+
+void PrintTo(const Command& command, std::ostream* os) { *os << command.name; }
+
+std::string command_name(const ::testing::TestParamInfo<Command>& command) {
+    return command.param.name;
+}
+
+class Memcheck : public ::testing::TestWithParam<Command> {};
+
+TEST_P(Memcheck, NoErrorsNothingLost) {
+    ASSERT_EQ(testsupport::run_program("servicemanager", {"--daemon", "--stale", "gone"}).status, 0);
+    ASSERT_EQ(testsupport::run_program("servicehost", {"--daemon", "foo=DESC", "bar=x.IBar:nodesc"}).status, 0);
+    std::vector<std::string> command = {TARSEL_VALGRIND, "--quiet", "--vgdb=no", "--error-exitcode=99",
+                                        "--leak-check=full", "--errors-for-leak-kinds=definite,indirect,possible",
+                                        testsupport::program_path("service")};
+    command.insert(command.end(), GetParam().args.begin(), GetParam().args.end());
+    testsupport::RunResult run = testsupport::run_command(command);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_FALSE(run.out.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, Memcheck,
+    ::testing::Values(Command{"List", {"list"}},
+                      Command{"CallWithEveryItemKind", {"call", "foo", "3", "i32", "-7", "s16", "h\xc3\xa9llo", "null",
+                                               "intent", "action=a", "data=d", "type=t", "launchFlags=4",
+                                               "component=c", "categories=x,y,z"}}),
+    command_name);
+
+}  // namespace
