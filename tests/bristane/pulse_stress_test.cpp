@@ -28,16 +28,6 @@ constexpr int kHintsPerThread = 20000;
 constexpr int kOwnFileThreads = 2;
 constexpr int kOwnFiles = 4;
 
-int open_descriptors() {
-    int count = 0;
-    DIR* dir = opendir("/proc/self/fd");
-    while (dirent* entry = readdir(dir))
-        count += entry->d_name[0] != '.';
-    closedir(dir);
-    // Less the one opendir holds.
-    return count - 1;
-}
-
 void check(int result, const char* step) {
     ASSERT_EQ(result, 0) << step << ": " << strerror(errno);
 }

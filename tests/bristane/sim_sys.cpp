@@ -1,5 +1,6 @@
 #include "sim_sys.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/mount.h>
@@ -153,6 +154,16 @@ std::vector<std::string> WriteOrder::take() {
         }
     }
     return written;
+}
+
+int open_descriptors() {
+    int count = 0;
+    DIR* dir = opendir("/proc/self/fd");
+    while (dirent* entry = readdir(dir))
+        count += entry->d_name[0] != '.';
+    closedir(dir);
+    // Less the one opendir holds.
+    return count - 1;
 }
 
 }  // namespace simsys

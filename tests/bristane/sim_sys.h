@@ -37,6 +37,9 @@ public:
     static std::map<std::string, std::string> snapshot();
 };
 
+// How many descriptors this process has open.
+int open_descriptors();
+
 // Records, in order, which files under cpufreq/ were written to (inotify;
 // consecutive writes to one file show once).
 class WriteOrder {

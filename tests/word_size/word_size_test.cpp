@@ -26,6 +26,8 @@ struct Pairing {
     Build tool;
 };
 
+void PrintTo(const Pairing& pairing, std::ostream* os) { *os << pairing.name; }
+
 class WordSize : public ::testing::TestWithParam<Pairing> {
 protected:
     void SetUp() override {
