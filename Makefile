@@ -1,7 +1,8 @@
 # Entry point: every target installs what it needs, configures, builds and runs.
 JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 60
 
-.PHONY: all demo test test-host build-host bench clean
+.PHONY: all demo test test-host test-armhf build-host sanitize fuzz bench clean
 
 all: build-host
 
@@ -13,10 +14,33 @@ build-host:
 demo: build-host
 	scripts/demo.sh build/host
 
-test: test-host
+# The host suite, then the same suite built for 32-bit ARM and run under qemu.
+test: test-host test-armhf
 
 test-host: build-host
 	ctest --preset host -j $(JOBS)
+
+test-armhf: build-host
+	scripts/install-deps.sh build test armhf
+	cmake --preset armhf
+	cmake --build --preset armhf -j $(JOBS)
+	ctest --preset armhf -j $(JOBS)
+
+# The whole suite under AddressSanitizer with UndefinedBehaviorSanitizer, then
+# under ThreadSanitizer.
+sanitize:
+	scripts/install-deps.sh build test sanitize
+	for preset in asan tsan; do \
+	    cmake --preset $$preset && cmake --build --preset $$preset -j $(JOBS) && \
+	    ctest --preset $$preset -j $(JOBS) || exit 1; \
+	done
+
+# Each libFuzzer target for FUZZ_SECONDS, from its seed corpus.
+fuzz:
+	scripts/install-deps.sh build test sanitize
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+	scripts/run-fuzzers.sh build/fuzz $(FUZZ_SECONDS)
 
 # Every benchmark, optimised, each printing its ratios.
 bench:
