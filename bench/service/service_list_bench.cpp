@@ -1,0 +1,158 @@
+// Cost of `service list` against the cost of one stand-in round trip, and of
+// that round trip against a raw ping-pong of the same bytes over a socket
+// pair. Runs in a private namespace with a manager and one host of its own.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <binder/IServiceManager.h>
+#include <binder/Parcel.h>
+#include <utils/TextOutput.h>
+
+#include <service/commands.h>
+#include <service/interface_descriptor.h>
+#include <testsupport/isolation.h>
+#include <testsupport/process.h>
+
+namespace {
+
+using android::sp;
+using android::String16;
+
+constexpr const char* kDescriptor = "x.IBenchService";
+// The transport's frame header, sent before every parcel.
+constexpr size_t kFrameHeader = 28;
+
+size_t g_hosted = 0;
+
+// Hosts services until `count` are registered in all, in one host per call.
+void host_services(size_t count) {
+    if (g_hosted >= count) return;
+    std::vector<std::string> args = {"--daemon"};
+    for (size_t i = g_hosted; i < count; ++i) {
+        args.push_back("s" + std::to_string(i) + "=" + kDescriptor);
+    }
+    testsupport::RunResult host = testsupport::run_program("servicehost", args);
+    if (host.status != 0) {
+        fprintf(stderr, "servicehost: %s", host.err.c_str());
+        exit(1);
+    }
+    g_hosted = count;
+}
+
+// Sends standard output to /dev/null while a benchmark runs.
+class QuietStdout {
+public:
+    QuietStdout() : mSaved(dup(1)) {
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        close(null);
+    }
+    ~QuietStdout() {
+        android::aout.flush();
+        dup2(mSaved, 1);
+        close(mSaved);
+    }
+
+private:
+    int mSaved;
+};
+
+void BM_ListPerService(benchmark::State& state) {
+    const auto count = static_cast<size_t>(state.range(0));
+    host_services(count);
+    sp<android::IServiceManager> manager = android::defaultServiceManager();
+    QuietStdout quiet;
+    for (auto _ : state) service::list_services(manager);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.counters["per_service_ns"] = benchmark::Counter(
+        static_cast<double>(state.iterations() * state.range(0)),
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ListPerService)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_DescriptorRoundTrip(benchmark::State& state) {
+    host_services(1);
+    sp<android::IBinder> binder = android::defaultServiceManager()->checkService(String16("s0"));
+    for (auto _ : state) benchmark::DoNotOptimize(service::query_interface_descriptor(binder));
+}
+BENCHMARK(BM_DescriptorRoundTrip)->UseRealTime();
+
+// The same bytes as a descriptor query and its reply, bounced between two
+// threads over a socket pair: the floor any socket transport stands on.
+void BM_SocketPairFloor(benchmark::State& state) {
+    android::Parcel reply;
+    reply.writeString16(String16(kDescriptor));
+    const size_t request_size = kFrameHeader;
+    const size_t reply_size = kFrameHeader + reply.dataSize();
+    int fds[2];
+    socketpair(AF_UNIX, SOCK_STREAM, 0, fds);
+    std::thread server([&] {
+        std::vector<char> buffer(reply_size);
+        while (read(fds[1], buffer.data(), request_size) == static_cast<ssize_t>(request_size)) {
+            if (write(fds[1], buffer.data(), reply_size) != static_cast<ssize_t>(reply_size)) break;
+        }
+    });
+    std::vector<char> buffer(reply_size);
+    for (auto _ : state) {
+        if (write(fds[0], buffer.data(), request_size) != static_cast<ssize_t>(request_size) ||
+            read(fds[0], buffer.data(), reply_size) != static_cast<ssize_t>(reply_size)) {
+            state.SkipWithError("socket pair failed");
+            break;
+        }
+    }
+    close(fds[0]);
+    server.join();
+    close(fds[1]);
+}
+BENCHMARK(BM_SocketPairFloor)->UseRealTime();
+
+// Prints the runs as usual, then the ratios between them.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            mNanos[run.benchmark_name()] = run.GetAdjustedRealTime() *
+                                           (run.time_unit == benchmark::kMillisecond ? 1e6 : 1.0);
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        const double trip = mNanos["BM_DescriptorRoundTrip/real_time"];
+        const double floor = mNanos["BM_SocketPairFloor/real_time"];
+        const double list1k = mNanos["BM_ListPerService/1000/real_time"];
+        const double list10k = mNanos["BM_ListPerService/10000/real_time"];
+        printf("\nround trip: %.0f ns; socket-pair floor: %.0f ns; ratio %.2f (aim <= 2)\n", trip,
+               floor, trip / floor);
+        printf("per listed service (1,000): %.0f ns = %.2f round trips (aim <= 2.5)\n",
+               list1k / 1000, list1k / 1000 / trip);
+        printf("list of 10,000 / list of 1,000: %.2f (aim about 10)\n", list10k / list1k);
+    }
+
+private:
+    std::map<std::string, double> mNanos;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    testsupport::enter_private_namespace(argc, argv);
+    testsupport::RunResult manager = testsupport::run_program("servicemanager", {"--daemon"});
+    if (manager.status != 0) {
+        fprintf(stderr, "servicemanager: %s", manager.err.c_str());
+        return 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
