@@ -4,6 +4,15 @@ namespace {
 
 hw_module_methods_t power_module_methods = {nullptr};
 
+// Writers first where the C library offers it: a close or reopen must not
+// wait behind a stream of pulses.
+#ifdef PTHREAD_RWLOCK_WRITER_NONRECURSIVE_INITIALIZER_NP
+constexpr pthread_rwlock_t kPulseLockInitializer =
+    PTHREAD_RWLOCK_WRITER_NONRECURSIVE_INITIALIZER_NP;
+#else
+constexpr pthread_rwlock_t kPulseLockInitializer = PTHREAD_RWLOCK_INITIALIZER;
+#endif
+
 }  // namespace
 
 // The one name the library exports; the loader finds the module through it.
@@ -25,9 +34,7 @@ __attribute__((visibility("default"))) boost_power_module HMI = {
         module_set_interactive,
         module_power_hint,
     },
-    // Writers first: a close or reopen must not wait behind a stream of
-    // pulses.
-    PTHREAD_RWLOCK_WRITER_NONRECURSIVE_INITIALIZER_NP,
+    kPulseLockInitializer,
     -1,
     0,
     0,
