@@ -24,7 +24,8 @@ simsys::SimSys* g_sys = nullptr;
 std::string expected_name(const uint8_t* data, size_t size) {
     std::string name(reinterpret_cast<const char*>(data), size < 19 ? size : 19);
     name = name.substr(0, strnlen(name.c_str(), name.size()));
-    while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
+    while (!name.empty() && (name.back() == '\n' || name.back() == '\r'))
+        name.pop_back();
     return name;
 }
 
@@ -60,16 +61,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g_sys->file(kOndemand, "");
     {
         QuietStderr quiet;
-        if (read_governor() != 0) abort();
+        if (read_governor() != 0)
+            abort();
         tune_governor();
     }
 
     char name[kGovernorNameSize];
     load_governor_name(name);
-    if (name[kGovernorNameSize - 1] != '\0' || expected_name(data, size) != name) abort();
+    if (name[kGovernorNameSize - 1] != '\0' || expected_name(data, size) != name)
+        abort();
     const bool interactive = strncmp(name, "interactive", 11) == 0;
     const bool ondemand = strncmp(name, "ondemand", 8) == 0;
-    if (simsys::SimSys::describe(kInteractive) != (interactive ? "30000" : "")) abort();
-    if (simsys::SimSys::describe(kOndemand) != (ondemand ? "95" : "")) abort();
+    if (simsys::SimSys::describe(kInteractive) != (interactive ? "30000" : ""))
+        abort();
+    if (simsys::SimSys::describe(kOndemand) != (ondemand ? "95" : ""))
+        abort();
     return 0;
 }

@@ -23,7 +23,8 @@ protected:
             }
             return reply->writeString16(mDescriptor);
         }
-        if (mBehaviour == InProcessManager::Behaviour::Fail) return android::UNKNOWN_TRANSACTION;
+        if (mBehaviour == InProcessManager::Behaviour::Fail)
+            return android::UNKNOWN_TRANSACTION;
         reply->writeInt32(static_cast<int32_t>(code));
         return reply->appendFrom(data);
     }
@@ -39,17 +40,22 @@ void InProcessManager::add(const char* name, const char* descriptor, Behaviour b
     addService(String16(name), sp<IBinder>(new SampleService(descriptor, behaviour)));
 }
 
-void InProcessManager::addStale(const char* name) { mNames.add(String16(name)); }
+void InProcessManager::addStale(const char* name) {
+    mNames.add(String16(name));
+}
 
 sp<IBinder> InProcessManager::checkService(const String16& name) const {
     auto found = mServices.find(name);
     return found == mServices.end() ? nullptr : found->second;
 }
 
-android::Vector<String16> InProcessManager::listServices() { return mNames; }
+android::Vector<String16> InProcessManager::listServices() {
+    return mNames;
+}
 
 status_t InProcessManager::addService(const String16& name, const sp<IBinder>& service) {
-    if (!mServices.emplace(name, service).second) return android::ALREADY_EXISTS;
+    if (!mServices.emplace(name, service).second)
+        return android::ALREADY_EXISTS;
     mNames.add(name);
     return android::OK;
 }

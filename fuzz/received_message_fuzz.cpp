@@ -12,7 +12,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using android::Parcel;
-    if (size < android::frame::kHeaderSize) return 0;
+    if (size < android::frame::kHeaderSize)
+        return 0;
     android::frame::Header header;
     for (auto kind : {android::frame::Kind::Request, android::frame::Kind::Reply}) {
         android::frame::decodeHeader(data, kind, &header);
@@ -22,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> payload(data + android::frame::kHeaderSize, data + size);
     Parcel parcel;
     if (parcel.setData(payload.data(), payload_size) != android::OK) {
-        if (parcel.dataSize() != 0) __builtin_trap();
+        if (parcel.dataSize() != 0)
+            __builtin_trap();
         return 0;
     }
     static android::TextOutput sink(-1);
@@ -38,16 +40,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const size_t before = parcel.dataPosition();
             android::status_t status;
             switch ((round + i) % 4) {
-                case 0: status = parcel.readInt32(&value); break;
-                case 1: status = parcel.readString16(&text); break;
-                case 2: status = parcel.readInterfaceToken(&text); break;
-                default: status = parcel.readStrongBinder(&binder); break;
+                case 0:
+                    status = parcel.readInt32(&value);
+                    break;
+                case 1:
+                    status = parcel.readString16(&text);
+                    break;
+                case 2:
+                    status = parcel.readInterfaceToken(&text);
+                    break;
+                default:
+                    status = parcel.readStrongBinder(&binder);
+                    break;
             }
-            if (status != android::OK && parcel.dataPosition() != before) __builtin_trap();
+            if (status != android::OK && parcel.dataPosition() != before)
+                __builtin_trap();
         }
     }
     Parcel copy;
     copy.appendFrom(parcel);
-    if (copy.dataSize() != parcel.dataSize()) __builtin_trap();
+    if (copy.dataSize() != parcel.dataSize())
+        __builtin_trap();
     return 0;
 }

@@ -58,7 +58,8 @@ void check_error_lines(const std::string& errors) {
     size_t start = 0;
     while (start < errors.size()) {
         size_t end = errors.find('\n', start);
-        if (end == std::string::npos || errors.compare(start, 9, "service: ") != 0) abort();
+        if (end == std::string::npos || errors.compare(start, 9, "service: ") != 0)
+            abort();
         start = end + 1;
     }
 }
@@ -67,7 +68,8 @@ void check_error_lines(const std::string& errors) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static android::sp<InProcessManager> manager = make_manager();
-    if (g_errors < 0) redirect_output();
+    if (g_errors < 0)
+        redirect_output();
 
     // Words are separated by NUL bytes. The tool echoes words back in its
     // messages as typed, so newlines are left out of them.
@@ -82,17 +84,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             word.push_back(c);
         }
     }
-    if (!word.empty()) words.push_back(word);
+    if (!word.empty())
+        words.push_back(word);
 
     std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(&w[0]);
+    for (std::string& w : words)
+        argv.push_back(&w[0]);
     argv.push_back(nullptr);
 
     dup2(g_errors, 2);
-    const int status = service::run_service_tool(manager, static_cast<int>(words.size()), argv.data());
+    const int status =
+        service::run_service_tool(manager, static_cast<int>(words.size()), argv.data());
     android::aout.flush();
     const std::string errors = take_errors();
-    if (status != 0 && status != 10 && status != 20) abort();
+    if (status != 0 && status != 10 && status != 20)
+        abort();
     check_error_lines(errors);
     return 0;
 }

@@ -70,7 +70,8 @@ int run_service_tool(const sp<IServiceManager>& manager, int argc, char* argv[])
         outcome.wants_usage = true;
     }
 
-    if (outcome.wants_usage) print_usage();
+    if (outcome.wants_usage)
+        print_usage();
     return outcome.status;
 }
 

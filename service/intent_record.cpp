@@ -19,7 +19,8 @@ bool split_pair(const char* argument, std::string& key, std::optional<String8>& 
     std::string copy(argument);
     char* rest = nullptr;
     const char* first = strtok_r(&copy[0], "=", &rest);
-    if (first == nullptr) return false;
+    if (first == nullptr)
+        return false;
     key = first;
     const char* second = strtok_r(nullptr, "=", &rest);
     value = second != nullptr ? std::optional<String8>(String8(second)) : std::nullopt;
@@ -28,7 +29,8 @@ bool split_pair(const char* argument, std::string& key, std::optional<String8>& 
 
 void read_categories(const std::optional<String8>& value, IntentRecord& record) {
     record.category_count = 0;
-    if (!value) return;
+    if (!value)
+        return;
     std::string copy(value->c_str());
     char* rest = nullptr;
     for (const char* name = strtok_r(&copy[0], ",", &rest);

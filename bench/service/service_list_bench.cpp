@@ -34,7 +34,8 @@ size_t g_hosted = 0;
 
 // Hosts services until `count` are registered in all, in one host per call.
 void host_services(size_t count) {
-    if (g_hosted >= count) return;
+    if (g_hosted >= count)
+        return;
     std::vector<std::string> args = {"--daemon"};
     for (size_t i = g_hosted; i < count; ++i) {
         args.push_back("s" + std::to_string(i) + "=" + kDescriptor);
@@ -70,18 +71,20 @@ void BM_ListPerService(benchmark::State& state) {
     host_services(count);
     sp<android::IServiceManager> manager = android::defaultServiceManager();
     QuietStdout quiet;
-    for (auto _ : state) service::list_services(manager);
+    for (auto _ : state)
+        service::list_services(manager);
     state.SetItemsProcessed(state.iterations() * state.range(0));
-    state.counters["per_service_ns"] = benchmark::Counter(
-        static_cast<double>(state.iterations() * state.range(0)),
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_service_ns"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * state.range(0)),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ListPerService)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_DescriptorRoundTrip(benchmark::State& state) {
     host_services(1);
     sp<android::IBinder> binder = android::defaultServiceManager()->checkService(String16("s0"));
-    for (auto _ : state) benchmark::DoNotOptimize(service::query_interface_descriptor(binder));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(service::query_interface_descriptor(binder));
 }
 BENCHMARK(BM_DescriptorRoundTrip)->UseRealTime();
 
@@ -97,7 +100,8 @@ void BM_SocketPairFloor(benchmark::State& state) {
     std::thread server([&] {
         std::vector<char> buffer(reply_size);
         while (read(fds[1], buffer.data(), request_size) == static_cast<ssize_t>(request_size)) {
-            if (write(fds[1], buffer.data(), reply_size) != static_cast<ssize_t>(reply_size)) break;
+            if (write(fds[1], buffer.data(), reply_size) != static_cast<ssize_t>(reply_size))
+                break;
         }
     });
     std::vector<char> buffer(reply_size);
@@ -119,8 +123,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            mNanos[run.benchmark_name()] = run.GetAdjustedRealTime() *
-                                           (run.time_unit == benchmark::kMillisecond ? 1e6 : 1.0);
+            mNanos[run.benchmark_name()] =
+                run.GetAdjustedRealTime() * (run.time_unit == benchmark::kMillisecond ? 1e6 : 1.0);
         }
         ConsoleReporter::ReportRuns(runs);
     }

@@ -52,7 +52,8 @@ public:
     }
 
 private:
-    static constexpr const char* kFailure = "E/Tarsel PowerHAL: Error writing to boostpulse: File too large";
+    static constexpr const char* kFailure =
+        "E/Tarsel PowerHAL: Error writing to boostpulse: File too large";
     int mPipe[2] = {-1, -1};
     int mSavedStderr = -1;
     size_t mFailures = 0;
@@ -76,7 +77,8 @@ TEST(DescriptorLeak, MillionHintsWithFailingWritesLeaveDescriptorsAsTheyWere) {
     signal(SIGXFSZ, SIG_IGN);
     rlimit limit{kPulseFileLimit, kPulseFileLimit};
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    for (int i = 0; i < kHints; ++i) module->powerHint(module, POWER_HINT_INTERACTION, nullptr);
+    for (int i = 0; i < kHints; ++i)
+        module->powerHint(module, POWER_HINT_INTERACTION, nullptr);
     const int after = open_descriptors();
     const size_t failures = counter.finish();
 

@@ -23,7 +23,8 @@ const char* text_at(const unsigned char* record, size_t offset) {
 }
 
 TEST(RecordLayout, MatchesThe32BitModuleInterface) {
-    if (sizeof(void*) != 4) GTEST_SKIP() << "the fixed layout is that of a 32-bit target";
+    if (sizeof(void*) != 4)
+        GTEST_SKIP() << "the fixed layout is that of a 32-bit target";
     const std::string path = testsupport::library_dir() + "/hw/power.default.so";
     void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(library, nullptr) << dlerror();
@@ -38,11 +39,15 @@ TEST(RecordLayout, MatchesThe32BitModuleInterface) {
     EXPECT_STREQ(text_at(record, 16), "The Quillmoor Project");
     const uint32_t methods = at<uint32_t>(record, 20);
     ASSERT_NE(methods, 0u);
-    EXPECT_EQ(at<uint32_t>(reinterpret_cast<const unsigned char*>(static_cast<uintptr_t>(methods)), 0), 0u)
+    EXPECT_EQ(
+        at<uint32_t>(reinterpret_cast<const unsigned char*>(static_cast<uintptr_t>(methods)), 0),
+        0u)
         << "the methods table holds one null entry";
     EXPECT_EQ(at<uint32_t>(record, 24), 0u) << "no library handle before a loader sets it";
-    for (size_t offset = 28; offset < 128; offset += 4) EXPECT_EQ(at<uint32_t>(record, offset), 0u) << offset;
-    for (size_t offset : {128u, 132u, 136u}) EXPECT_NE(at<uint32_t>(record, offset), 0u) << offset;
+    for (size_t offset = 28; offset < 128; offset += 4)
+        EXPECT_EQ(at<uint32_t>(record, offset), 0u) << offset;
+    for (size_t offset : {128u, 132u, 136u})
+        EXPECT_NE(at<uint32_t>(record, offset), 0u) << offset;
     dlclose(library);
 }
 

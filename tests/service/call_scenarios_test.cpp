@@ -67,10 +67,16 @@ std::vector<Scenario> number_scenarios() {
         {"NegativeCodeIsSentAsItsBits", world, call({"foo", "-1"}), echoed("-1"), "", 0,
          foo_received("4294967295")},
         {"CodeSaturates", world, call({"foo", "99999999999"}), echoed("2147483647"), "", 0},
-        {"IntegerTable", world,
-         call({"foo", "1", "i32", "2147483647", "i32", "2147483648", "i32", "-2147483648", "i32",
-               "-2147483649", "i32", "abc", "i32", "  42", "i32", "+7", "i32", "", "i32",
-               "-99999999999999999999"}),
+        {"IntegerTable", world, call({"foo", "1",
+                                      "i32", "2147483647",
+                                      "i32", "2147483648",
+                                      "i32", "-2147483648",
+                                      "i32", "-2147483649",
+                                      "i32", "abc",
+                                      "i32", "  42",
+                                      "i32", "+7",
+                                      "i32", "",
+                                      "i32", "-99999999999999999999"}),
          echoed("1",
                 ", i32 2147483647, i32 2147483647, i32 -2147483648, i32 -2147483648, i32 0, "
                 "i32 42, i32 7, i32 0, i32 -2147483648"),
@@ -86,7 +92,10 @@ std::vector<Scenario> string_scenarios() {
          echoed("1", ", s16 \"a\\\"b\\\\c\""), "", 0},
         {"Utf8BecomesUtf16", world, call({"foo", "1", "s16", "caf\xc3\xa9 \xf0\x9f\x98\x80"}),
          echoed("1", ", s16 \"caf\\u00e9 \\ud83d\\ude00\""), "", 0},
-        {"InvalidUtf8BecomesReplacement", world, call({"foo", "1", "s16", "a\xff" "b\xc3"}),
+        {"InvalidUtf8BecomesReplacement", world,
+         call({"foo", "1", "s16",
+               "a\xff"
+               "b\xc3"}),
          echoed("1", ", s16 \"a\\ufffdb\\ufffd\""), "", 0},
         {"ControlCharactersEscaped", world, call({"foo", "1", "s16", "tab\there\n"}),
          echoed("1", ", s16 \"tab\\u0009here\\u000a\""), "", 0},
@@ -97,7 +106,8 @@ std::vector<Scenario> intent_scenarios() {
     const World world = standard_world();
     // More names than the record has room for.
     std::string many_categories = "categories=a";
-    for (int i = 0; i < 40; ++i) many_categories += ",c" + std::to_string(i);
+    for (int i = 0; i < 40; ++i)
+        many_categories += ",c" + std::to_string(i);
     return {
         {"EmptyIntent", world, call({"foo", "3", "intent"}), echoed("3", kEmptyIntent), "", 0,
          foo_received("3", kEmptyIntent)},
@@ -107,8 +117,7 @@ std::vector<Scenario> intent_scenarios() {
         {"EveryField", world,
          call({"foo", "3", "intent", "component=c", "data=d", "type=t", "action=a",
                "launchFlags=-5"}),
-         echoed("3", ", s16 \"a\", s16 \"d\", s16 \"t\", i32 -5, s16 \"c\", i32 0, i32 -1"), "",
-         0},
+         echoed("3", ", s16 \"a\", s16 \"d\", s16 \"t\", i32 -5, s16 \"c\", i32 0, i32 -1"), "", 0},
         {"KeyWithoutValueIsAbsent", world, call({"foo", "3", "intent", "action", "data="}),
          echoed("3", kEmptyIntent), "", 0},
         {"LaterPairReplacesEarlier", world,
@@ -134,8 +143,9 @@ std::vector<Scenario> intent_scenarios() {
         {"EqualsAloneEndsRecordAndFails", world, call({"foo", "3", "intent", "=", "null"}),
          echoed("3", kEmptyIntent) + kUsage, "service: unknown option =\n", 10},
         {"ItemsBeforeIntent", world, call({"foo", "3", "i32", "1", "null", "intent", "type=x"}),
-         echoed("3", ", i32 1, binder null, i32 -1, i32 -1, s16 \"x\", i32 0, i32 -1, i32 0, "
-                     "i32 -1"),
+         echoed("3",
+                ", i32 1, binder null, i32 -1, i32 -1, s16 \"x\", i32 0, i32 -1, i32 0, "
+                "i32 -1"),
          "", 0},
     };
 }
@@ -151,8 +161,8 @@ std::vector<Scenario> failure_scenarios() {
          failed, 10,
          "bar " + descriptor_query_code() + " Parcel()\nbar 3 Parcel(token \"x.IBar\", i32 1)\n"},
         {"FailedTransactionAfterBadItem", world, call({"bar", "3", "bogus"}),
-         "Result: Parcel()\n" + std::string(kUsage),
-         "service: unknown option bogus\n" + failed, 10},
+         "Result: Parcel()\n" + std::string(kUsage), "service: unknown option bogus\n" + failed,
+         10},
     };
 }
 
@@ -164,7 +174,8 @@ std::vector<Scenario> size_scenarios() {
     std::string many_values;
     for (int i = 0; i < 5000; ++i) {
         many.push_back(i % 2 == 0 ? "i32" : "null");
-        if (i % 2 == 0) many.push_back(std::to_string(i));
+        if (i % 2 == 0)
+            many.push_back(std::to_string(i));
         many_values += i % 2 == 0 ? ", i32 " + std::to_string(i) : ", binder null";
     }
     // The kernel's limit for one argument is 128 KiB, its terminator included.
@@ -174,8 +185,8 @@ std::vector<Scenario> size_scenarios() {
         too_large.push_back("s16");
         too_large.push_back(longest);
     }
-    const std::string failed = "service: Transaction failed with status " +
-                               std::to_string(INT32_MIN + 2) + "\n";
+    const std::string failed =
+        "service: Transaction failed with status " + std::to_string(INT32_MIN + 2) + "\n";
     return {
         {"ThousandsOfItems", world, many, echoed("9", many_values), "", 0},
         {"LongestArgument", world, call({"foo", "1", "s16", longest, "s16", longest}),
@@ -186,13 +197,21 @@ std::vector<Scenario> size_scenarios() {
 
 class CallScenario : public ::testing::TestWithParam<Scenario> {};
 
-TEST_P(CallScenario, PrintsAndExitsAsExpected) { run_scenario(GetParam()); }
+TEST_P(CallScenario, PrintsAndExitsAsExpected) {
+    run_scenario(GetParam());
+}
 
-INSTANTIATE_TEST_SUITE_P(Arguments, CallScenario, ::testing::ValuesIn(argument_scenarios()), scenario_test_name);
-INSTANTIATE_TEST_SUITE_P(Numbers, CallScenario, ::testing::ValuesIn(number_scenarios()), scenario_test_name);
-INSTANTIATE_TEST_SUITE_P(Strings, CallScenario, ::testing::ValuesIn(string_scenarios()), scenario_test_name);
-INSTANTIATE_TEST_SUITE_P(Intent, CallScenario, ::testing::ValuesIn(intent_scenarios()), scenario_test_name);
-INSTANTIATE_TEST_SUITE_P(Failure, CallScenario, ::testing::ValuesIn(failure_scenarios()), scenario_test_name);
-INSTANTIATE_TEST_SUITE_P(Size, CallScenario, ::testing::ValuesIn(size_scenarios()), scenario_test_name);
+INSTANTIATE_TEST_SUITE_P(Arguments, CallScenario, ::testing::ValuesIn(argument_scenarios()),
+                         scenario_test_name);
+INSTANTIATE_TEST_SUITE_P(Numbers, CallScenario, ::testing::ValuesIn(number_scenarios()),
+                         scenario_test_name);
+INSTANTIATE_TEST_SUITE_P(Strings, CallScenario, ::testing::ValuesIn(string_scenarios()),
+                         scenario_test_name);
+INSTANTIATE_TEST_SUITE_P(Intent, CallScenario, ::testing::ValuesIn(intent_scenarios()),
+                         scenario_test_name);
+INSTANTIATE_TEST_SUITE_P(Failure, CallScenario, ::testing::ValuesIn(failure_scenarios()),
+                         scenario_test_name);
+INSTANTIATE_TEST_SUITE_P(Size, CallScenario, ::testing::ValuesIn(size_scenarios()),
+                         scenario_test_name);
 
 }  // namespace

@@ -40,7 +40,9 @@ struct HostileReply {
     std::string error;
 };
 
-void PrintTo(const HostileReply& reply, std::ostream* os) { *os << reply.name; }
+void PrintTo(const HostileReply& reply, std::ostream* os) {
+    *os << reply.name;
+}
 
 std::string failed(int32_t status) {
     return "service: Transaction failed with status " + std::to_string(status) + "\n";
@@ -53,10 +55,12 @@ class HostileReplyTest : public ::testing::TestWithParam<HostileReply> {};
 TEST_P(HostileReplyTest, CallPrintsEmptyReplyAndOneErrorLine) {
     platform_world::startManager();
     RawService service("hostile", [](uint32_t code) {
-        if (code == IBinder::INTERFACE_TRANSACTION) return Answer{descriptor_reply(), false};
+        if (code == IBinder::INTERFACE_TRANSACTION)
+            return Answer{descriptor_reply(), false};
         return GetParam().answer;
     });
-    testsupport::RunResult run = testsupport::run_program("service", {"call", "hostile", "5", "i32", "1"});
+    testsupport::RunResult run =
+        testsupport::run_program("service", {"call", "hostile", "5", "i32", "1"});
     EXPECT_EQ(run.out, "Result: Parcel()\n");
     EXPECT_EQ(run.err, GetParam().error);
     EXPECT_EQ(run.status, 10);
@@ -66,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
     Table, HostileReplyTest,
     ::testing::Values(
         HostileReply{"NoAnswer", Answer{{}, true}, failed(android::DEAD_OBJECT)},
-        HostileReply{"HalfAHeader", Answer{cut(kInt32Reply, 10), true}, failed(android::DEAD_OBJECT)},
+        HostileReply{"HalfAHeader", Answer{cut(kInt32Reply, 10), true},
+                     failed(android::DEAD_OBJECT)},
         HostileReply{"TruncatedPayload", Answer{cut(kInt32Reply, kInt32Reply.size() - 3), true},
                      failed(android::DEAD_OBJECT)},
         HostileReply{"OversizedLength", Answer{announcing(kInt32Reply, 0xFFFFFFF0u), true},
@@ -76,11 +81,11 @@ INSTANTIATE_TEST_SUITE_P(
         HostileReply{"UnknownValueType",
                      Answer{platform_world::replyFrame(0, {9, 0, 0, 0, 7, 0, 0, 0}), true},
                      failed(android::FAILED_TRANSACTION)},
-        HostileReply{"StringLongerThanPayload",
-                     Answer{platform_world::replyFrame(0, {2, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F}), true},
-                     failed(android::FAILED_TRANSACTION)},
-        HostileReply{"RequestInsteadOfReply",
-                     Answer{platform_world::requestFrame(0, 5, {}), true},
+        HostileReply{
+            "StringLongerThanPayload",
+            Answer{platform_world::replyFrame(0, {2, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F}), true},
+            failed(android::FAILED_TRANSACTION)},
+        HostileReply{"RequestInsteadOfReply", Answer{platform_world::requestFrame(0, 5, {}), true},
                      failed(android::FAILED_TRANSACTION)},
         HostileReply{"Garbage", Answer{std::vector<uint8_t>(64, 0xAB), true},
                      failed(android::FAILED_TRANSACTION)}));
@@ -92,7 +97,9 @@ struct HostileDescriptor {
     Answer answer;
 };
 
-void PrintTo(const HostileDescriptor& reply, std::ostream* os) { *os << reply.name; }
+void PrintTo(const HostileDescriptor& reply, std::ostream* os) {
+    *os << reply.name;
+}
 
 class HostileDescriptorTest : public ::testing::TestWithParam<HostileDescriptor> {};
 

@@ -29,21 +29,39 @@ std::vector<Scenario> list_scenarios() {
          "Found 2 services:\n0\ta: []\n1\tb: [x.IB]\n",
          "",
          0},
-        {"EmptyDescriptor", World{true, {}, {"a=", "b=x.IB"}}, {"list"},
-         "Found 2 services:\n0\ta: []\n1\tb: [x.IB]\n", "", 0},
+        {"EmptyDescriptor",
+         World{true, {}, {"a=", "b=x.IB"}},
+         {"list"},
+         "Found 2 services:\n0\ta: []\n1\tb: [x.IB]\n",
+         "",
+         0},
         // A failing service still answers the descriptor query.
-        {"FailingServiceReportsDescriptor", World{true, {}, {"a=x.IA:fail"}}, {"list"},
-         "Found 1 services:\n0\ta: [x.IA]\n", "", 0},
-        {"NonAsciiNarrowedToQuestionMarks", World{true, {}, {"caf\xc3\xa9=x.\xe2\x82\xac"}},
-         {"list"}, "Found 1 services:\n0\tcaf?: [x.?]\n", "", 0},
-        {"ArgumentsAfterListIgnored", World{true, {}, {"a=x.IA"}}, {"list", "extra"},
-         "Found 1 services:\n0\ta: [x.IA]\n", "", 0},
+        {"FailingServiceReportsDescriptor",
+         World{true, {}, {"a=x.IA:fail"}},
+         {"list"},
+         "Found 1 services:\n0\ta: [x.IA]\n",
+         "",
+         0},
+        {"NonAsciiNarrowedToQuestionMarks",
+         World{true, {}, {"caf\xc3\xa9=x.\xe2\x82\xac"}},
+         {"list"},
+         "Found 1 services:\n0\tcaf?: [x.?]\n",
+         "",
+         0},
+        {"ArgumentsAfterListIgnored",
+         World{true, {}, {"a=x.IA"}},
+         {"list", "extra"},
+         "Found 1 services:\n0\ta: [x.IA]\n",
+         "",
+         0},
     };
 }
 
 class ListScenario : public ::testing::TestWithParam<Scenario> {};
 
-TEST_P(ListScenario, PrintsAndExitsAsExpected) { run_scenario(GetParam()); }
+TEST_P(ListScenario, PrintsAndExitsAsExpected) {
+    run_scenario(GetParam());
+}
 
 INSTANTIATE_TEST_SUITE_P(Service, ListScenario, ::testing::ValuesIn(list_scenarios()),
                          scenario_test_name);

@@ -11,7 +11,9 @@ struct Command {
     std::vector<std::string> args;
 };
 
-void PrintTo(const Command& command, std::ostream* os) { *os << command.name; }
+void PrintTo(const Command& command, std::ostream* os) {
+    *os << command.name;
+}
 
 std::string command_name(const ::testing::TestParamInfo<Command>& command) {
     return command.param.name;
@@ -20,10 +22,17 @@ std::string command_name(const ::testing::TestParamInfo<Command>& command) {
 class Memcheck : public ::testing::TestWithParam<Command> {};
 
 TEST_P(Memcheck, NoErrorsNothingLost) {
-    ASSERT_EQ(testsupport::run_program("servicemanager", {"--daemon", "--stale", "gone"}).status, 0);
-    ASSERT_EQ(testsupport::run_program("servicehost", {"--daemon", "foo=DESC", "bar=x.IBar:nodesc"}).status, 0);
-    std::vector<std::string> command = {TARSEL_VALGRIND, "--quiet", "--vgdb=no", "--error-exitcode=99",
-                                        "--leak-check=full", "--errors-for-leak-kinds=definite,indirect,possible",
+    ASSERT_EQ(testsupport::run_program("servicemanager", {"--daemon", "--stale", "gone"}).status,
+              0);
+    ASSERT_EQ(testsupport::run_program("servicehost", {"--daemon", "foo=DESC", "bar=x.IBar:nodesc"})
+                  .status,
+              0);
+    std::vector<std::string> command = {TARSEL_VALGRIND,
+                                        "--quiet",
+                                        "--vgdb=no",
+                                        "--error-exitcode=99",
+                                        "--leak-check=full",
+                                        "--errors-for-leak-kinds=definite,indirect,possible",
                                         testsupport::program_path("service")};
     command.insert(command.end(), GetParam().args.begin(), GetParam().args.end());
     testsupport::RunResult run = testsupport::run_command(command);
@@ -32,12 +41,13 @@ TEST_P(Memcheck, NoErrorsNothingLost) {
     EXPECT_FALSE(run.out.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Commands, Memcheck,
-    ::testing::Values(Command{"List", {"list"}},
-                      Command{"CallWithEveryItemKind", {"call", "foo", "3", "i32", "-7", "s16", "h\xc3\xa9llo", "null",
-                                               "intent", "action=a", "data=d", "type=t", "launchFlags=4",
-                                               "component=c", "categories=x,y,z"}}),
-    command_name);
+INSTANTIATE_TEST_SUITE_P(Commands, Memcheck,
+                         ::testing::Values(Command{"List", {"list"}},
+                                           Command{"CallWithEveryItemKind",
+                                                   {"call", "foo", "3", "i32", "-7", "s16",
+                                                    "h\xc3\xa9llo", "null", "intent", "action=a",
+                                                    "data=d", "type=t", "launchFlags=4",
+                                                    "component=c", "categories=x,y,z"}}),
+                         command_name);
 
 }  // namespace

@@ -9,7 +9,9 @@ struct NarrowCase {
     std::string narrow;
 };
 
-void PrintTo(const NarrowCase& c, std::ostream* os) { *os << '"' << c.narrow << '"'; }
+void PrintTo(const NarrowCase& c, std::ostream* os) {
+    *os << '"' << c.narrow << '"';
+}
 
 class ToNarrowText : public ::testing::TestWithParam<NarrowCase> {};
 
@@ -20,12 +22,13 @@ TEST_P(ToNarrowText, KeepsAsciiDropsZeroMarksTheRest) {
     EXPECT_EQ(std::string(narrow.c_str(), narrow.size()), c.narrow);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ToNarrowText,
-    ::testing::Values(NarrowCase{u"", ""}, NarrowCase{u"x.IFoo", "x.IFoo"},
-                      NarrowCase{std::u16string(u"a\0b", 3), "ab"},
-                      NarrowCase{u"\u0001\u007f", "\x01\x7f"}, NarrowCase{u"\u0080", "?"},
-                      NarrowCase{u"caf\u00e9", "caf?"}, NarrowCase{u"\U0001F600", "??"},
-                      NarrowCase{u"\uffff", "?"}));
+INSTANTIATE_TEST_SUITE_P(Table, ToNarrowText,
+                         ::testing::Values(NarrowCase{u"", ""}, NarrowCase{u"x.IFoo", "x.IFoo"},
+                                           NarrowCase{std::u16string(u"a\0b", 3), "ab"},
+                                           NarrowCase{u"\u0001\u007f", "\x01\x7f"},
+                                           NarrowCase{u"\u0080", "?"},
+                                           NarrowCase{u"caf\u00e9", "caf?"},
+                                           NarrowCase{u"\U0001F600", "??"},
+                                           NarrowCase{u"\uffff", "?"}));
 
 }  // namespace

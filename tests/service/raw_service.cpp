@@ -19,7 +19,8 @@ namespace {
 bool read_exactly(int fd, uint8_t* bytes, size_t size) {
     while (size > 0) {
         ssize_t n = read(fd, bytes, size);
-        if (n <= 0) return false;
+        if (n <= 0)
+            return false;
         bytes += n;
         size -= static_cast<size_t>(n);
     }
@@ -28,7 +29,8 @@ bool read_exactly(int fd, uint8_t* bytes, size_t size) {
 
 uint32_t word_at(const uint8_t* bytes, size_t at) {
     uint32_t word = 0;
-    for (size_t i = 0; i < 4; ++i) word |= uint32_t{bytes[at + i]} << (8 * i);
+    for (size_t i = 0; i < 4; ++i)
+        word |= uint32_t{bytes[at + i]} << (8 * i);
     return word;
 }
 
@@ -63,10 +65,13 @@ RawService::~RawService() {
 void RawService::serve() {
     for (;;) {
         pollfd fds[2] = {{mListener, POLLIN, 0}, {mStop[0], POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0) continue;
-        if (fds[1].revents != 0) return;
+        if (poll(fds, 2, -1) < 0)
+            continue;
+        if (fds[1].revents != 0)
+            return;
         int connection = accept4(mListener, nullptr, nullptr, SOCK_CLOEXEC);
-        if (connection < 0) continue;
+        if (connection < 0)
+            continue;
         answer(connection);
         close(connection);
     }
@@ -76,9 +81,12 @@ void RawService::answer(int connection) {
     std::vector<uint8_t> header(platform_world::kFrameHeaderSize);
     while (read_exactly(connection, header.data(), header.size())) {
         std::vector<uint8_t> payload(word_at(header.data(), 24));
-        if (!read_exactly(connection, payload.data(), payload.size())) return;
+        if (!read_exactly(connection, payload.data(), payload.size()))
+            return;
         Answer reply = mResponder(word_at(header.data(), 12));
-        if (send(connection, reply.bytes.data(), reply.bytes.size(), MSG_NOSIGNAL) < 0) return;
-        if (reply.hang_up) return;
+        if (send(connection, reply.bytes.data(), reply.bytes.size(), MSG_NOSIGNAL) < 0)
+            return;
+        if (reply.hang_up)
+            return;
     }
 }

@@ -22,11 +22,17 @@ World standard_world() {
     return World{true, {}, {"foo=DESC", "bar=x.IBar:fail", "nodesc=x.INo:nodesc", "empty="}};
 }
 
-World no_manager() { return World{false, {}, {}}; }
+World no_manager() {
+    return World{false, {}, {}};
+}
 
-World empty_manager() { return World{true, {}, {}}; }
+World empty_manager() {
+    return World{true, {}, {}};
+}
 
-std::string descriptor_query_code() { return std::to_string(0x5F4E5446u); }
+std::string descriptor_query_code() {
+    return std::to_string(0x5F4E5446u);
+}
 
 std::ostream& operator<<(std::ostream& os, const Scenario& scenario) {
     os << "service";

@@ -14,7 +14,8 @@ enum class Build { Target, Host };
 
 std::vector<std::string> command(Build build, const std::string& name,
                                  const std::vector<std::string>& args) {
-    if (build == Build::Target) return testsupport::program_command(name, args);
+    if (build == Build::Target)
+        return testsupport::program_command(name, args);
     std::vector<std::string> argv = {std::string(TARSEL_HOST_BIN_DIR) + "/" + name};
     argv.insert(argv.end(), args.begin(), args.end());
     return argv;
@@ -26,16 +27,19 @@ struct Pairing {
     Build tool;
 };
 
-void PrintTo(const Pairing& pairing, std::ostream* os) { *os << pairing.name; }
+void PrintTo(const Pairing& pairing, std::ostream* os) {
+    *os << pairing.name;
+}
 
 class WordSize : public ::testing::TestWithParam<Pairing> {
 protected:
     void SetUp() override {
         const Build daemons = GetParam().daemons;
-        RunResult manager = testsupport::run_command(command(daemons, "servicemanager", {"--daemon"}));
+        RunResult manager =
+            testsupport::run_command(command(daemons, "servicemanager", {"--daemon"}));
         ASSERT_EQ(manager.status, 0) << manager.err;
-        RunResult host = testsupport::run_command(
-            command(daemons, "servicehost", {"--daemon", "foo=x.IFoo", "caf\xc3\xa9=", "bar=x.IBar:fail"}));
+        RunResult host = testsupport::run_command(command(
+            daemons, "servicehost", {"--daemon", "foo=x.IFoo", "caf\xc3\xa9=", "bar=x.IBar:fail"}));
         ASSERT_EQ(host.status, 0) << host.err;
     }
     RunResult service(const std::vector<std::string>& args) {
@@ -69,9 +73,10 @@ std::string pairing_name(const ::testing::TestParamInfo<Pairing>& pairing) {
     return pairing.param.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Builds, WordSize,
-                         ::testing::Values(Pairing{"TargetToolHostDaemons", Build::Host, Build::Target},
-                                           Pairing{"HostToolTargetDaemons", Build::Target, Build::Host}),
-                         pairing_name);
+INSTANTIATE_TEST_SUITE_P(
+    Builds, WordSize,
+    ::testing::Values(Pairing{"TargetToolHostDaemons", Build::Host, Build::Target},
+                      Pairing{"HostToolTargetDaemons", Build::Target, Build::Host}),
+    pairing_name);
 
 }  // namespace

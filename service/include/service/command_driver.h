@@ -13,7 +13,6 @@ enum ExitStatus : int {
 
 // Runs the tool's command line against the given service manager (null when
 // none could be had) and returns the exit status.
-int run_service_tool(const android::sp<android::IServiceManager>& manager, int argc,
-                     char* argv[]);
+int run_service_tool(const android::sp<android::IServiceManager>& manager, int argc, char* argv[]);
 
 }  // namespace service

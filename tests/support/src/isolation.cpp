@@ -20,7 +20,8 @@ bool is_isolated() {
 }
 
 void enter_private_namespace(int argc, char** argv) {
-    if (is_isolated()) return;
+    if (is_isolated())
+        return;
     if (setenv(kMarker, "1", 1) != 0) {
         perror("setenv");
         exit(1);
@@ -34,12 +35,13 @@ void enter_private_namespace(int argc, char** argv) {
     char proc[] = "--mount-proc";
     char root[] = "--map-root-user";
     command = {unshare, net, mount, pid, fork, proc};
-    if (geteuid() != 0) command.push_back(root);
-    for (int i = 0; i < argc; ++i) command.push_back(argv[i]);
+    if (geteuid() != 0)
+        command.push_back(root);
+    for (int i = 0; i < argc; ++i)
+        command.push_back(argv[i]);
     command.push_back(nullptr);
     execvp(command[0], command.data());
-    fprintf(stderr, "cannot run the tests in a private namespace: unshare: %s\n",
-            strerror(errno));
+    fprintf(stderr, "cannot run the tests in a private namespace: unshare: %s\n", strerror(errno));
     exit(1);
 }
 

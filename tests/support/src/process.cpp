@@ -20,21 +20,28 @@ std::vector<std::string> target_runner() {
     std::stringstream list(TARSEL_TARGET_RUNNER);
     std::string word;
     while (std::getline(list, word, '|')) {
-        if (!word.empty()) words.push_back(word);
+        if (!word.empty())
+            words.push_back(word);
     }
     return words;
 }
 
 void close_pipe(int fds[2]) {
-    if (fds[0] >= 0) close(fds[0]);
-    if (fds[1] >= 0) close(fds[1]);
+    if (fds[0] >= 0)
+        close(fds[0]);
+    if (fds[1] >= 0)
+        close(fds[1]);
 }
 
 }  // namespace
 
-std::string program_path(const std::string& name) { return std::string(TARSEL_BIN_DIR) + "/" + name; }
+std::string program_path(const std::string& name) {
+    return std::string(TARSEL_BIN_DIR) + "/" + name;
+}
 
-std::string library_dir() { return TARSEL_LIB_DIR; }
+std::string library_dir() {
+    return TARSEL_LIB_DIR;
+}
 
 std::vector<std::string> program_command(const std::string& name,
                                          const std::vector<std::string>& args) {
@@ -58,7 +65,8 @@ RunResult run_command(const std::vector<std::string>& argv, const std::string& i
         return result;
     }
     std::vector<char*> cargv;
-    for (const std::string& word : argv) cargv.push_back(const_cast<char*>(word.c_str()));
+    for (const std::string& word : argv)
+        cargv.push_back(const_cast<char*>(word.c_str()));
     cargv.push_back(nullptr);
 
     pid_t pid = fork();
@@ -87,11 +95,13 @@ RunResult run_command(const std::vector<std::string>& argv, const std::string& i
     int open_outputs = 2;
     while (open_outputs > 0) {
         if (poll(fds, in[1] >= 0 ? 3 : 2, -1) < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             break;
         }
         for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+            if (fds[i].fd < 0 || fds[i].revents == 0)
+                continue;
             char buffer[65536];
             ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
             if (n > 0) {
@@ -104,14 +114,16 @@ RunResult run_command(const std::vector<std::string>& argv, const std::string& i
         }
         if (in[1] >= 0 && fds[2].revents != 0) {
             ssize_t n = write(in[1], input.data() + written, input.size() - written);
-            if (n > 0) written += static_cast<size_t>(n);
+            if (n > 0)
+                written += static_cast<size_t>(n);
             if (n < 0 || written == input.size()) {
                 close(in[1]);
                 in[1] = -1;
             }
         }
     }
-    if (in[1] >= 0) close(in[1]);
+    if (in[1] >= 0)
+        close(in[1]);
     int wstatus = 0;
     while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
     }

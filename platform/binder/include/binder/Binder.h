@@ -11,16 +11,14 @@ public:
     BBinder() = default;
 
     // Rewinds data and hands the transaction to onTransact.
-    status_t transact(uint32_t code, const Parcel& data, Parcel* reply,
-                      uint32_t flags = 0) final;
+    status_t transact(uint32_t code, const Parcel& data, Parcel* reply, uint32_t flags = 0) final;
     BBinder* localBinder() final { return this; }
 
 protected:
     ~BBinder() override = default;
 
     // The default answers every code with UNKNOWN_TRANSACTION.
-    virtual status_t onTransact(uint32_t code, const Parcel& data, Parcel* reply,
-                                uint32_t flags);
+    virtual status_t onTransact(uint32_t code, const Parcel& data, Parcel* reply, uint32_t flags);
 };
 
 }  // namespace android

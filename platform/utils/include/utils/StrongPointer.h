@@ -10,7 +10,7 @@ template <typename T>
 class sp {
 public:
     sp() = default;
-    sp(std::nullptr_t) {}  // NOLINT(google-explicit-constructor)
+    sp(std::nullptr_t) {}                      // NOLINT(google-explicit-constructor)
     sp(T* other) : mPtr(other) { acquire(); }  // NOLINT(google-explicit-constructor)
     sp(const sp& other) : mPtr(other.mPtr) { acquire(); }
     sp(sp&& other) noexcept : mPtr(other.mPtr) { other.mPtr = nullptr; }
@@ -47,18 +47,24 @@ public:
     explicit operator bool() const { return mPtr != nullptr; }
 
     template <typename U>
-    bool operator==(const sp<U>& other) const { return mPtr == other.get(); }
+    bool operator==(const sp<U>& other) const {
+        return mPtr == other.get();
+    }
     template <typename U>
-    bool operator!=(const sp<U>& other) const { return mPtr != other.get(); }
+    bool operator!=(const sp<U>& other) const {
+        return mPtr != other.get();
+    }
     bool operator==(std::nullptr_t) const { return mPtr == nullptr; }
     bool operator!=(std::nullptr_t) const { return mPtr != nullptr; }
 
 private:
     void acquire() const {
-        if (mPtr) mPtr->incStrong();
+        if (mPtr)
+            mPtr->incStrong();
     }
     void release() const {
-        if (mPtr) mPtr->decStrong();
+        if (mPtr)
+            mPtr->decStrong();
     }
 
     T* mPtr = nullptr;
