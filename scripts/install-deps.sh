@@ -7,10 +7,10 @@ set -euo pipefail
 packages_for() {
     case "$1" in
         build) echo cmake ninja-build g++ make ;;
-        test) echo googletest util-linux binutils ;;
+        test) echo googletest util-linux binutils valgrind ;;
         armhf) echo g++-arm-linux-gnueabihf qemu-user ;;
         bench) echo libbenchmark-dev ;;
-        sanitize) echo clang libclang-rt-14-dev valgrind ;;
+        sanitize) echo clang libclang-rt-14-dev ;;
         *) echo "install-deps.sh: unknown group $1" >&2; exit 2 ;;
     esac
 }
