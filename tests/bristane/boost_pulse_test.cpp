@@ -5,42 +5,16 @@
 #include <functional>
 
 #include "power_harness.h"
+#include "powerctl_case.h"
 #include "sim_sys.h"
 
 namespace simsys {
 namespace {
 
-const std::string kTimerRate = "cpufreq/interactive/timer_rate";
-const std::string kInteractivePulse = "cpufreq/interactive/boostpulse";
-const std::string kOndemandPulse = "cpufreq/ondemand/boostpulse";
-const std::string kGovernorPath = std::string(kRoot) + "/" + kGovernor;
-
 const std::string kOpenedInteractive = debug_line("Opened interactive boostpulse interface");
 const std::vector<std::string> kUnreadableGovernor = {
     error_line("Error reading from " + kGovernorPath + ": Is a directory"),
     error_line("Can't read scaling governor.")};
-
-struct PulseCase {
-    std::string name;
-    std::function<void(SimSys&)> arrange;
-    std::vector<std::string> calls;
-    std::map<std::string, std::string> changed;
-    std::vector<std::string> log;
-    std::vector<std::string> order;
-};
-
-void PrintTo(const PulseCase& test, std::ostream* out) {
-    *out << test.name;
-}
-
-std::function<void(SimSys&)> governor(const std::string& bytes) {
-    return [bytes](SimSys& sim) { sim.governor(bytes); };
-}
-
-const std::map<std::string, std::string> kInteractiveTuned = {
-    {kTimerRate, "30000"},
-    {"cpufreq/interactive/min_sample_time", "90000"},
-    {"cpufreq/interactive/above_hispeed_delay", "30000"}};
 
 std::map<std::string, std::string> tuned_with_pulses(const std::string& pulses) {
     std::map<std::string, std::string> files = kInteractiveTuned;
@@ -52,7 +26,7 @@ const std::vector<std::string> kTunedThenPulsed = {
     "interactive/timer_rate", "interactive/min_sample_time", "interactive/above_hispeed_delay",
     "interactive/boostpulse"};
 
-const PulseCase kCases[] = {
+const PowerctlCase kCases[] = {
     {"OtherHintsTouchNothing",
      governor("interactive\n"),
      {"hint", "0", "hint", "1", "hint", "3", "7", "hint", "5", "hint", "-2"},
@@ -116,27 +90,13 @@ const PulseCase kCases[] = {
       "interactive/timer_rate", "interactive/min_sample_time", "interactive/above_hispeed_delay"}},
 };
 
-class PulseTest : public ::testing::TestWithParam<PulseCase> {};
+class PulseTest : public ::testing::TestWithParam<PowerctlCase> {};
 
 TEST_P(PulseTest, WritesPulsesAndLogs) {
-    const PulseCase& test = GetParam();
-    SimSys sim;
-    test.arrange(sim);
-    std::map<std::string, std::string> expected = SimSys::snapshot();
-    for (const auto& [file, bytes] : test.changed)
-        expected[file] = bytes;
-    WriteOrder order;
-
-    PowerctlRun run = run_powerctl(test.calls);
-
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.log, test.log);
-    EXPECT_EQ(SimSys::snapshot(), expected);
-    EXPECT_EQ(order.take(), test.order);
+    run_powerctl_case(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Hints, PulseTest, ::testing::ValuesIn(kCases),
-                         [](const auto& param_info) { return param_info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Hints, PulseTest, ::testing::ValuesIn(kCases), case_name);
 
 // Each hint tries the open again: once the file appears, pulses flow.
 TEST(PulseFile, OpenIsTriedOnEveryHint) {

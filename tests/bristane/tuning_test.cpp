@@ -5,44 +5,18 @@
 #include <functional>
 
 #include "power_harness.h"
+#include "powerctl_case.h"
 #include "sim_sys.h"
 
 namespace simsys {
 namespace {
 
-const std::string kTimerRate = "cpufreq/interactive/timer_rate";
-const std::string kMinSampleTime = "cpufreq/interactive/min_sample_time";
-const std::string kAboveHispeedDelay = "cpufreq/interactive/above_hispeed_delay";
-const std::string kUpThreshold = "cpufreq/ondemand/up_threshold";
-const std::string kIoIsBusy = "cpufreq/ondemand/io_is_busy";
-const std::string kSamplingDownFactor = "cpufreq/ondemand/sampling_down_factor";
-const std::string kGovernorPath = std::string(kRoot) + "/" + kGovernor;
 const std::string kCpufreq = std::string(kRoot) + "/cpufreq/";
 
-struct TuningCase {
-    std::string name;
-    std::function<void(SimSys&)> arrange;
-    std::vector<std::string> calls;
-    // Files whose contents differ from the fixture's after the calls.
-    std::map<std::string, std::string> changed;
-    std::vector<std::string> log;
-    std::vector<std::string> order;
-};
-
-void PrintTo(const TuningCase& test, std::ostream* out) {
-    *out << test.name;
-}
-
-std::function<void(SimSys&)> governor(const std::string& bytes) {
-    return [bytes](SimSys& sim) { sim.governor(bytes); };
-}
-
-const std::map<std::string, std::string> kInteractiveTuned = {
-    {kTimerRate, "30000"}, {kMinSampleTime, "90000"}, {kAboveHispeedDelay, "30000"}};
 const std::vector<std::string> kInteractiveOrder = {
     "interactive/timer_rate", "interactive/min_sample_time", "interactive/above_hispeed_delay"};
 
-const TuningCase kCases[] = {
+const PowerctlCase kCases[] = {
     {"InteractiveWithNewline",
      governor("interactive\n"),
      {"init"},
@@ -127,28 +101,13 @@ const TuningCase kCases[] = {
      {"ondemand/up_threshold", "ondemand/io_is_busy", "ondemand/sampling_down_factor"}},
 };
 
-class TuningTest : public ::testing::TestWithParam<TuningCase> {};
+class TuningTest : public ::testing::TestWithParam<PowerctlCase> {};
 
 TEST_P(TuningTest, WritesTheTuningSetInOrder) {
-    const TuningCase& test = GetParam();
-    SimSys sim;
-    test.arrange(sim);
-    std::map<std::string, std::string> expected = SimSys::snapshot();
-    for (const auto& [file, bytes] : test.changed)
-        expected[file] = bytes;
-    WriteOrder order;
-
-    PowerctlRun run = run_powerctl(test.calls);
-
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.log, test.log);
-    EXPECT_EQ(SimSys::snapshot(), expected);
-    EXPECT_EQ(order.take(), test.order);
+    run_powerctl_case(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Governors, TuningTest, ::testing::ValuesIn(kCases),
-                         [](const auto& param_info) { return param_info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Governors, TuningTest, ::testing::ValuesIn(kCases), case_name);
 
 // The name read last rules until the governor is read again.
 TEST(GovernorChange, SetInteractiveKeepsTheOldNameUntilInit) {
