@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 
+#include <utils/WriteFully.h>
+
 namespace android {
 
 namespace {
@@ -18,18 +20,6 @@ const char* gProgram = "";
 // The write end of the readiness pipe in a background child, -1 otherwise.
 int gReadiness = -1;
 constexpr char kReady = 'R';
-
-void writeAll(int fd, const char* bytes, size_t size) {
-    while (size > 0) {
-        ssize_t n = write(fd, bytes, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        bytes += n;
-        size -= static_cast<size_t>(n);
-    }
-}
 
 [[noreturn]] void waitForChild(int readEnd) {
     std::string said;
@@ -46,7 +36,7 @@ void writeAll(int fd, const char* bytes, size_t size) {
         _exit(0);
     if (said.empty())
         said = std::string(gProgram) + ": stopped before it was ready\n";
-    writeAll(STDERR_FILENO, said.data(), said.size());
+    writeFully(STDERR_FILENO, said.data(), said.size());
     _exit(1);
 }
 
@@ -84,14 +74,14 @@ void Daemon::ready() {
     if (gReadiness < 0)
         return;
     redirectToNull();
-    writeAll(gReadiness, &kReady, 1);
+    writeFully(gReadiness, &kReady, 1);
     close(gReadiness);
     gReadiness = -1;
 }
 
 void Daemon::fail(const char* message) {
     const std::string line = std::string(gProgram) + ": " + message + "\n";
-    writeAll(gReadiness >= 0 ? gReadiness : STDERR_FILENO, line.data(), line.size());
+    writeFully(gReadiness >= 0 ? gReadiness : STDERR_FILENO, line.data(), line.size());
     exit(1);
 }
 

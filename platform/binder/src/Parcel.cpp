@@ -97,14 +97,20 @@ status_t takeValue(const std::vector<uint8_t>& data, size_t* position, Parcel::T
     return OK;
 }
 
+// Takes the next value as a string of the given type (text or token).
+status_t takeString(const std::vector<uint8_t>& data, size_t* position, Parcel::Type type,
+                    String16* text) {
+    Value value;
+    status_t status = takeValue(data, position, type, &value);
+    if (status == OK)
+        *text = stringAt(data.data(), value);
+    return status;
+}
+
 }  // namespace
 
 status_t Parcel::readInterfaceToken(String16* descriptor) const {
-    Value value;
-    status_t status = takeValue(mData, &mPosition, Type::InterfaceToken, &value);
-    if (status == OK)
-        *descriptor = stringAt(mData.data(), value);
-    return status;
+    return takeString(mData, &mPosition, Type::InterfaceToken, descriptor);
 }
 
 status_t Parcel::readInt32(int32_t* out) const {
@@ -122,11 +128,7 @@ int32_t Parcel::readInt32() const {
 }
 
 status_t Parcel::readString16(String16* text) const {
-    Value value;
-    status_t status = takeValue(mData, &mPosition, Type::String16, &value);
-    if (status == OK)
-        *text = stringAt(mData.data(), value);
-    return status;
+    return takeString(mData, &mPosition, Type::String16, text);
 }
 
 String16 Parcel::readString16() const {

@@ -1,5 +1,6 @@
 #include <utils/String8.h>
 #include <utils/TextOutput.h>
+#include <utils/WriteFully.h>
 
 #include <unistd.h>
 
@@ -16,18 +17,6 @@ namespace {
 // Set once the exit-time flush has run: from then on nothing may stay
 // pending, since no later flush will come.
 std::atomic<bool> gUnbuffered{false};
-
-void writeAll(int fd, const char* bytes, size_t size) {
-    while (size > 0) {
-        ssize_t n = write(fd, bytes, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;  // the reader is gone: the text has nowhere to go
-        bytes += n;
-        size -= static_cast<size_t>(n);
-    }
-}
 
 template <typename Unsigned>
 TextOutput& printUnsigned(TextOutput& to, Unsigned value, bool negative) {
@@ -95,7 +84,7 @@ TextOutput& TextOutput::print(const char* text, size_t length) {
 void TextOutput::flush() {
     if (mPending.empty())
         return;
-    writeAll(mFd, mPending.data(), mPending.size());
+    writeFully(mFd, mPending.data(), mPending.size());
     mPending.clear();
 }
 
