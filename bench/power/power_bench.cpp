@@ -13,6 +13,7 @@
 #include <string>
 
 #include "power_harness.h"
+#include "side_by_side.h"
 #include "sim_sys.h"
 
 namespace {
@@ -34,23 +35,6 @@ void BM_BareWrite(benchmark::State& state) {
 }
 BENCHMARK(BM_BareWrite)->Threads(1)->Threads(8)->UseRealTime();
 
-// Keeps each run's rate by benchmark and thread count.
-class RateReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<int, std::map<std::string, double>> rates;
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            auto rate = run.counters.find("items_per_second");
-            if (run.run_type != Run::RT_Iteration || rate == run.counters.end())
-                continue;
-            const std::string name = run.run_name.function_name;
-            rates[static_cast<int>(run.threads)][name] = rate->second.value;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 void build_fixture() {
     simsys::SimSys sim;
     sim.governor("interactive\n").remove("cpufreq/interactive/boostpulse");
@@ -66,7 +50,6 @@ void build_fixture() {
 int main(int argc, char** argv) {
     // The module writes to the real /sys path: give it a private one.
     testsupport::enter_private_namespace(argc, argv);
-    benchmark::Initialize(&argc, argv);
     try {
         build_fixture();
         static simsys::LoadedModule module;
@@ -79,17 +62,14 @@ int main(int argc, char** argv) {
     // The first hint opens the pulse file; the runs measure the open path.
     power->hint(POWER_HINT_INTERACTION);
 
-    RateReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::map<std::string, bench::Best> best =
+        bench::run_side_by_side(argc, argv, bench::Order::Interleaved);
     printf("\n%-8s %16s %16s %8s\n", "threads", "hints/s", "writes/s", "ratio");
-    for (const auto& [threads, by_name] : reporter.rates) {
-        auto hint = by_name.find("BM_Hint");
-        auto bare = by_name.find("BM_BareWrite");
-        if (hint == by_name.end() || bare == by_name.end())
-            continue;
-        printf("%-8d %16.0f %16.0f %8.3f\n", threads, hint->second, bare->second,
-               hint->second / bare->second);
+    for (int threads : {1, 8}) {
+        const std::string suffix = "/real_time/threads:" + std::to_string(threads);
+        const double hints = best["BM_Hint" + suffix].items_per_second;
+        const double writes = best["BM_BareWrite" + suffix].items_per_second;
+        printf("%-8d %16.0f %16.0f %8.3f\n", threads, hints, writes, hints / writes);
     }
-    benchmark::Shutdown();
     return 0;
 }

@@ -18,6 +18,7 @@
 
 #include <service/commands.h>
 #include <service/interface_descriptor.h>
+#include <side_by_side.h>
 #include <testsupport/isolation.h>
 #include <testsupport/process.h>
 
@@ -32,7 +33,8 @@ constexpr size_t kFrameHeader = 28;
 
 size_t g_hosted = 0;
 
-// Hosts services until `count` are registered in all, in one host per call.
+// Hosts services until `count` are registered in all, in one host per call:
+// the listings run in the order registered, the smaller one first.
 void host_services(size_t count) {
     if (g_hosted >= count)
         return;
@@ -74,9 +76,6 @@ void BM_ListPerService(benchmark::State& state) {
     for (auto _ : state)
         service::list_services(manager);
     state.SetItemsProcessed(state.iterations() * state.range(0));
-    state.counters["per_service_ns"] =
-        benchmark::Counter(static_cast<double>(state.iterations() * state.range(0)),
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ListPerService)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -118,33 +117,6 @@ void BM_SocketPairFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_SocketPairFloor)->UseRealTime();
 
-// Prints the runs as usual, then the ratios between them.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            mNanos[run.benchmark_name()] =
-                run.GetAdjustedRealTime() * (run.time_unit == benchmark::kMillisecond ? 1e6 : 1.0);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const double trip = mNanos["BM_DescriptorRoundTrip/real_time"];
-        const double floor = mNanos["BM_SocketPairFloor/real_time"];
-        const double list1k = mNanos["BM_ListPerService/1000/real_time"];
-        const double list10k = mNanos["BM_ListPerService/10000/real_time"];
-        printf("\nround trip: %.0f ns; socket-pair floor: %.0f ns; ratio %.2f (aim <= 2)\n", trip,
-               floor, trip / floor);
-        printf("per listed service (1,000): %.0f ns = %.2f round trips (aim <= 2.5)\n",
-               list1k / 1000, list1k / 1000 / trip);
-        printf("list of 10,000 / list of 1,000: %.2f (aim about 10)\n", list10k / list1k);
-    }
-
-private:
-    std::map<std::string, double> mNanos;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -154,9 +126,16 @@ int main(int argc, char** argv) {
         fprintf(stderr, "servicemanager: %s", manager.err.c_str());
         return 1;
     }
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    std::map<std::string, bench::Best> best =
+        bench::run_side_by_side(argc, argv, bench::Order::AsRegistered);
+    const double trip = best["BM_DescriptorRoundTrip/real_time"].nanoseconds;
+    const double floor = best["BM_SocketPairFloor/real_time"].nanoseconds;
+    const double list1k = best["BM_ListPerService/1000/real_time"].nanoseconds;
+    const double list10k = best["BM_ListPerService/10000/real_time"].nanoseconds;
+    printf("\nround trip: %.0f ns; socket-pair floor: %.0f ns; ratio %.2f (aim <= 2)\n", trip,
+           floor, trip / floor);
+    printf("per listed service (1,000): %.0f ns = %.2f round trips (aim <= 2.5)\n", list1k / 1000,
+           list1k / 1000 / trip);
+    printf("list of 10,000 / list of 1,000: %.2f (aim about 10)\n", list10k / list1k);
     return 0;
 }
