@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: all demo test test-host test-armhf build-host sanitize fuzz bench clean
+.PHONY: all demo test test-host test-armhf build-host sanitize fuzz bench lint clean
 
 all: build-host
 
@@ -41,6 +41,14 @@ fuzz:
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)
 	scripts/run-fuzzers.sh build/fuzz $(FUZZ_SECONDS)
+
+# clang-tidy over the deliverables, the platform and its programs, and the
+# layout of every source file against .clang-format.
+lint: build-host
+	scripts/install-deps.sh lint
+	git ls-files 'service/*.cpp' 'bristane/*.cpp' 'platform/*.cpp' 'tools/*.cpp' | \
+	    xargs -P $(JOBS) -n 4 clang-tidy -p build/host --quiet
+	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
 
 # Every benchmark, optimised, each printing its ratios.
 bench:

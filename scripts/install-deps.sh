@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that a make target needs, and only those that
 # are missing. As root it runs apt-get; otherwise it prints the line to run.
-# Usage: install-deps.sh GROUP...   (groups: build test armhf bench sanitize)
+# Usage: install-deps.sh GROUP...   (groups: build test armhf bench sanitize lint)
 set -euo pipefail
 
 packages_for() {
@@ -11,6 +11,7 @@ packages_for() {
         armhf) echo g++-arm-linux-gnueabihf qemu-user ;;
         bench) echo libbenchmark-dev ;;
         sanitize) echo clang libclang-rt-14-dev ;;
+        lint) echo clang-tidy clang-format ;;
         *) echo "install-deps.sh: unknown group $1" >&2; exit 2 ;;
     esac
 }

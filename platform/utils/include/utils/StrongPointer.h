@@ -20,7 +20,8 @@ public:
     }
     ~sp() { release(); }
 
-    sp& operator=(const sp& other) {
+    // Copy and swap: safe when other is this reference itself.
+    sp& operator=(const sp& other) {  // NOLINT(bugprone-unhandled-self-assignment)
         sp copy(other);
         swap(copy);
         return *this;
