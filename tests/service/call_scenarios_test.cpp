@@ -195,23 +195,17 @@ std::vector<Scenario> size_scenarios() {
     };
 }
 
-class CallScenario : public ::testing::TestWithParam<Scenario> {};
-
-TEST_P(CallScenario, PrintsAndExitsAsExpected) {
-    run_scenario(GetParam());
-}
-
-INSTANTIATE_TEST_SUITE_P(Arguments, CallScenario, ::testing::ValuesIn(argument_scenarios()),
+INSTANTIATE_TEST_SUITE_P(CallArguments, ServiceScenario, ::testing::ValuesIn(argument_scenarios()),
                          scenario_test_name);
-INSTANTIATE_TEST_SUITE_P(Numbers, CallScenario, ::testing::ValuesIn(number_scenarios()),
+INSTANTIATE_TEST_SUITE_P(CallNumbers, ServiceScenario, ::testing::ValuesIn(number_scenarios()),
                          scenario_test_name);
-INSTANTIATE_TEST_SUITE_P(Strings, CallScenario, ::testing::ValuesIn(string_scenarios()),
+INSTANTIATE_TEST_SUITE_P(CallStrings, ServiceScenario, ::testing::ValuesIn(string_scenarios()),
                          scenario_test_name);
-INSTANTIATE_TEST_SUITE_P(Intent, CallScenario, ::testing::ValuesIn(intent_scenarios()),
+INSTANTIATE_TEST_SUITE_P(CallIntent, ServiceScenario, ::testing::ValuesIn(intent_scenarios()),
                          scenario_test_name);
-INSTANTIATE_TEST_SUITE_P(Failure, CallScenario, ::testing::ValuesIn(failure_scenarios()),
+INSTANTIATE_TEST_SUITE_P(CallFailure, ServiceScenario, ::testing::ValuesIn(failure_scenarios()),
                          scenario_test_name);
-INSTANTIATE_TEST_SUITE_P(Size, CallScenario, ::testing::ValuesIn(size_scenarios()),
+INSTANTIATE_TEST_SUITE_P(CallSize, ServiceScenario, ::testing::ValuesIn(size_scenarios()),
                          scenario_test_name);
 
 }  // namespace

@@ -66,13 +66,7 @@ std::vector<Scenario> driver_scenarios() {
     };
 }
 
-class DriverScenario : public ::testing::TestWithParam<Scenario> {};
-
-TEST_P(DriverScenario, PrintsAndExitsAsExpected) {
-    run_scenario(GetParam());
-}
-
-INSTANTIATE_TEST_SUITE_P(Service, DriverScenario, ::testing::ValuesIn(driver_scenarios()),
+INSTANTIATE_TEST_SUITE_P(Driver, ServiceScenario, ::testing::ValuesIn(driver_scenarios()),
                          scenario_test_name);
 
 }  // namespace

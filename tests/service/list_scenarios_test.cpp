@@ -57,13 +57,7 @@ std::vector<Scenario> list_scenarios() {
     };
 }
 
-class ListScenario : public ::testing::TestWithParam<Scenario> {};
-
-TEST_P(ListScenario, PrintsAndExitsAsExpected) {
-    run_scenario(GetParam());
-}
-
-INSTANTIATE_TEST_SUITE_P(Service, ListScenario, ::testing::ValuesIn(list_scenarios()),
+INSTANTIATE_TEST_SUITE_P(List, ServiceScenario, ::testing::ValuesIn(list_scenarios()),
                          scenario_test_name);
 
 }  // namespace

@@ -45,3 +45,6 @@ std::string descriptor_query_code();
 
 // Starts the world and runs the scenario; checks every expectation.
 void run_scenario(const Scenario& scenario);
+
+// The fixture every scenario table is instantiated over.
+class ServiceScenario : public ::testing::TestWithParam<Scenario> {};

@@ -1,0 +1,5 @@
+#include "service_world.h"
+
+TEST_P(ServiceScenario, PrintsAndExitsAsExpected) {
+    run_scenario(GetParam());
+}
