@@ -2,16 +2,16 @@
 
 #include <map>
 
-#include <binder/Binder.h>
 #include <binder/IServiceManager.h>
 
-// A service manager living in this process, with services that answer as
-// the service host's do, so the tool's command logic can run without IPC.
+#include "HostArguments.h"
+#include "TransactionRecord.h"
+
+// A service manager living in this process, holding the service host's own
+// services, so the tool's command logic can run without IPC.
 class InProcessManager : public android::IServiceManager {
 public:
-    enum class Behaviour { Echo, Fail, NoDescriptor };
-
-    void add(const char* name, const char* descriptor, Behaviour behaviour);
+    void add(const android::ServiceSpec& spec);
     // Listed, but no longer found: a service that went away.
     void addStale(const char* name);
 
@@ -21,6 +21,8 @@ public:
                                  const android::sp<android::IBinder>& service) override;
 
 private:
+    // Never opened: nothing is recorded.
+    android::TransactionRecord mRecord;
     android::Vector<android::String16> mNames;
     std::map<android::String16, android::sp<android::IBinder>> mServices;
 };

@@ -24,10 +24,11 @@ int g_stderr = -1;
 android::sp<InProcessManager> make_manager() {
     android::sp<InProcessManager> manager = new InProcessManager();
     manager->addStale("gone");
-    manager->add("foo", "DESC", InProcessManager::Behaviour::Echo);
-    manager->add("bar", "x.IBar", InProcessManager::Behaviour::Fail);
-    manager->add("nodesc", "x.INo", InProcessManager::Behaviour::NoDescriptor);
-    manager->add("empty", "", InProcessManager::Behaviour::Echo);
+    using android::Behaviour;
+    manager->add({"foo", "DESC", Behaviour::Echo});
+    manager->add({"bar", "x.IBar", Behaviour::Fail});
+    manager->add({"nodesc", "x.INo", Behaviour::NoDesc});
+    manager->add({"empty", "", Behaviour::Echo});
     return manager;
 }
 
