@@ -14,8 +14,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# How a test starts one of the target's programs.
-set(TARSEL_TARGET_RUNNER qemu-arm -L /usr/arm-linux-gnueabihf)
+# How a test starts one of the target's programs. The library path keeps the
+# loader and the C library of the cross root together, even where the
+# machine also has the target's own C library installed (multiarch), which
+# the cross root's loader would otherwise find first.
+set(TARSEL_TARGET_RUNNER qemu-arm -L /usr/arm-linux-gnueabihf
+    -E LD_LIBRARY_PATH=/usr/arm-linux-gnueabihf/lib)
 # How CTest starts a test binary: the private namespace is made on the host
 # side, since the kernel cannot start the target's programs by itself.
 set(CMAKE_CROSSCOMPILING_EMULATOR
