@@ -7,7 +7,7 @@ set -euo pipefail
 packages_for() {
     case "$1" in
         build) echo cmake ninja-build g++ make ;;
-        test) echo googletest util-linux binutils valgrind ;;
+        test) echo googletest util-linux binutils valgrind strace ;;
         armhf) echo g++-arm-linux-gnueabihf qemu-user ;;
         bench) echo libbenchmark-dev ;;
         sanitize) echo clang libclang-rt-14-dev ;;
