@@ -5,10 +5,6 @@ set(CMAKE_SYSTEM_PROCESSOR arm)
 set(CMAKE_C_COMPILER arm-linux-gnueabihf-gcc)
 set(CMAKE_CXX_COMPILER arm-linux-gnueabihf-g++)
 set(CMAKE_FIND_ROOT_PATH /usr/arm-linux-gnueabihf)
-# 64-bit file offsets: directory offsets on the host's file systems do not
-# fit in 32 bits.
-set(CMAKE_C_FLAGS_INIT -D_FILE_OFFSET_BITS=64)
-set(CMAKE_CXX_FLAGS_INIT -D_FILE_OFFSET_BITS=64)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

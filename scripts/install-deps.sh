@@ -10,7 +10,7 @@ packages_for() {
         test) echo googletest util-linux binutils valgrind strace ;;
         armhf) echo g++-arm-linux-gnueabihf qemu-user ;;
         bench) echo libbenchmark-dev ;;
-        sanitize) echo clang libclang-rt-14-dev ;;
+        sanitize) echo clang libclang-rt-dev ;;
         lint) echo clang-tidy clang-format ;;
         *) echo "install-deps.sh: unknown group $1" >&2; exit 2 ;;
     esac
