@@ -1,6 +1,8 @@
 # Entry point: every target installs what it needs, configures, builds and runs.
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
+# The test preset of the host suite: CI runs host-repeated.
+HOST_TESTS ?= host
 
 .PHONY: all demo test test-host test-armhf build-host sanitize fuzz bench lint clean
 
@@ -18,7 +20,7 @@ demo: build-host
 test: test-host test-armhf
 
 test-host: build-host
-	ctest --preset host -j $(JOBS)
+	ctest --preset $(HOST_TESTS) -j $(JOBS)
 
 test-armhf: build-host
 	scripts/install-deps.sh build test armhf

@@ -41,6 +41,9 @@ TEST(ModuleLibrary, LogsThroughTheLogLibrary) {
 // A target has the log and C libraries; nothing else may be needed to load
 // the module (on 32-bit ARM the unwinder's library would creep in).
 TEST(ModuleLibrary, NeedsOnlyTheLogAndCLibraries) {
+#ifdef TARSEL_SANITIZED
+    GTEST_SKIP() << "a sanitized module links its sanitizer's runtime";
+#endif
     testsupport::RunResult readelf = testsupport::run_command({"readelf", "-d", kModule});
     ASSERT_EQ(readelf.status, 0) << readelf.err;
     std::vector<std::string> needed;
