@@ -6,8 +6,8 @@ set -euo pipefail
 
 packages_for() {
     case "$1" in
-        build) echo cmake ninja-build g++ make ;;
-        test) echo googletest util-linux binutils valgrind ;;
+        build) echo cmake ninja-build g++ make scdoc ;;
+        test) echo googletest util-linux binutils valgrind man-db ;;
         armhf) echo g++-arm-linux-gnueabihf qemu-user ;;
         bench) echo libbenchmark-dev ;;
         sanitize) echo clang libclang-rt-14-dev ;;
