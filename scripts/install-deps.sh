@@ -9,7 +9,7 @@ packages_for() {
         build) echo cmake ninja-build g++ make scdoc ;;
         test) echo googletest util-linux binutils valgrind man-db ;;
         armhf) echo g++-arm-linux-gnueabihf qemu-user ;;
-        bench) echo libbenchmark-dev ;;
+        bench) echo libbenchmark-dev gnuplot-nox bsdextrautils ;;
         sanitize) echo clang libclang-rt-14-dev ;;
         lint) echo clang-tidy clang-format ;;
         *) echo "install-deps.sh: unknown group $1" >&2; exit 2 ;;
