@@ -52,12 +52,13 @@ lint: build-host
 	    xargs -P $(JOBS) -n 4 clang-tidy -p build/host --quiet
 	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
 
-# Every benchmark, optimised, each printing its ratios.
+# Every benchmark, optimised: one table of their ratios, their whole output in
+# build/bench/*_bench.txt, and the plots in build/bench/*.svg.
 bench:
 	scripts/install-deps.sh build test bench
 	cmake --preset bench
 	cmake --build --preset bench -j $(JOBS)
-	for b in build/bench/bin/*_bench; do echo "== $$b"; $$b || exit 1; done
+	bench/run.sh build/bench
 
 clean:
 	rm -rf build

@@ -6,10 +6,10 @@ set -euo pipefail
 
 packages_for() {
     case "$1" in
-        build) echo cmake ninja-build g++ make ;;
-        test) echo googletest util-linux binutils valgrind strace ;;
+        build) echo cmake ninja-build g++ make scdoc ;;
+        test) echo googletest util-linux binutils valgrind strace man-db ;;
         armhf) echo g++-arm-linux-gnueabihf qemu-user ;;
-        bench) echo libbenchmark-dev ;;
+        bench) echo libbenchmark-dev gnuplot-nox bsdextrautils ;;
         sanitize) echo clang libclang-rt-dev ;;
         lint) echo clang-tidy clang-format ;;
         *) echo "install-deps.sh: unknown group $1" >&2; exit 2 ;;
