@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <thread>
@@ -238,6 +239,11 @@ TEST(Programs, AHostShortOfDescriptorsSaysWhatFailedAndWhy) {
     std::set<std::string> lines;
     for (int limit = 3; limit <= 64 && lines.count(noManager) == 0; ++limit) {
         std::vector<std::string> command = {"prlimit", "--nofile=" + std::to_string(limit)};
+        // The leak checker needs descriptors of its own at exit, and the
+        // host has none left to give it.
+        if (const char* asan = getenv("ASAN_OPTIONS"))
+            command.insert(command.begin(),
+                           {"env", std::string("ASAN_OPTIONS=") + asan + ":detect_leaks=0"});
         for (const std::string& word : testsupport::program_command("servicehost", {"a=x"}))
             command.push_back(word);
         testsupport::RunResult run = testsupport::run_command(command);
