@@ -3,9 +3,13 @@
 #include <memory>
 #include <vector>
 
+#include <testsupport/wire.h>
+
 #include "platform_world.h"
 
 using namespace platform_world;
+using testsupport::wire::request_frame;
+using testsupport::wire::with_field;
 
 namespace {
 
@@ -15,9 +19,8 @@ struct Hostile {
     bool answered;  // a reply (with an error status) rather than a dropped connection
 };
 
-std::vector<uint8_t> withLength(std::vector<uint8_t> frame, uint32_t length) {
-    announceLength(frame, length);
-    return frame;
+std::vector<uint8_t> withLength(const std::vector<uint8_t>& frame, uint32_t length) {
+    return with_field(frame, testsupport::wire::kLengthAt, length);
 }
 
 void PrintTo(const Hostile& c, std::ostream* os) {
@@ -50,26 +53,23 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Hostile{"garbage", std::vector<uint8_t>(64, 0xAB), false},
         Hostile{"a reply where a request belongs",
-                [] {
-                    auto frame = requestFrame(0, 2, {});
-                    frame[4] = 2;
-                    return frame;
-                }(),
+                with_field(request_frame(0, 2, {}), testsupport::wire::kKindAt,
+                           testsupport::wire::kReply),
                 false},
-        Hostile{"a huge announced length", withLength(requestFrame(0, 2, {}), 0xFFFFFFF0u), false},
-        Hostile{"a length just over the limit", withLength(requestFrame(0, 2, {}), 2097153u),
+        Hostile{"a huge announced length", withLength(request_frame(0, 2, {}), 0xFFFFFFF0u), false},
+        Hostile{"a length just over the limit", withLength(request_frame(0, 2, {}), 2097153u),
                 false},
-        Hostile{"a mistyped payload", requestFrame(0, 1, {1, 0, 0, 0, 5, 0, 0, 0}), true},
-        Hostile{"a malformed payload", requestFrame(0, 1, {2, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F}),
+        Hostile{"a mistyped payload", request_frame(0, 1, {1, 0, 0, 0, 5, 0, 0, 0}), true},
+        Hostile{"a malformed payload", request_frame(0, 1, {2, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F}),
                 true},
-        Hostile{"an unknown object", requestFrame(12345, 1, {}), true},
-        Hostile{"an unknown code", requestFrame(0, 0x777, {}), true}));
+        Hostile{"an unknown object", request_frame(12345, 1, {}), true},
+        Hostile{"an unknown code", request_frame(0, 0x777, {}), true}));
 
 TEST(HostilePeer, TruncatedRequestsFromClosedPeersAreForgotten) {
     startManager();
     for (size_t cut : {size_t(3), size_t(27), size_t(30)}) {
         RawPeer peer;
-        std::vector<uint8_t> frame = requestFrame(0, 1, {2, 0, 0, 0, 1, 0, 0, 0, 'a', 0, 0, 0});
+        std::vector<uint8_t> frame = request_frame(0, 1, {2, 0, 0, 0, 1, 0, 0, 0, 'a', 0, 0, 0});
         frame.resize(cut);
         peer.send(frame);
     }
@@ -83,7 +83,7 @@ TEST(StalledPeers, DoNotStallOthers) {
     startHost({"a=x.IA"});
     std::vector<uint8_t> burst;
     for (int i = 0; i < 20000; ++i) {
-        const std::vector<uint8_t> list = requestFrame(0, 2, {});
+        const std::vector<uint8_t> list = request_frame(0, 2, {});
         burst.insert(burst.end(), list.begin(), list.end());
     }
     std::vector<std::unique_ptr<RawPeer>> stalled;

@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
+#include <set>
 #include <thread>
 
 #include <binder/Binder.h>
@@ -193,17 +195,68 @@ TEST(Platform, RecordsEachTransactionAsOneLine) {
     unlink(file.c_str());
 }
 
-TEST(Programs, ASecondManagerExitsWithOneLine) {
-    startManager();
-    testsupport::RunResult second = testsupport::run_program("servicemanager", {"--daemon"});
-    EXPECT_EQ(second.status, 1);
-    EXPECT_EQ(second.err, "servicemanager: a service manager is already running\n");
+struct StartFailure {
+    const char* name;
+    bool managerRunning;
+    std::string program;
+    std::vector<std::string> arguments;
+    std::string error;
+};
+
+void PrintTo(const StartFailure& c, std::ostream* os) {
+    *os << c.name;
 }
 
-TEST(Programs, AHostWithoutManagerExitsWithOneLine) {
-    testsupport::RunResult host = testsupport::run_program("servicehost", {"--daemon", "a=x"});
-    EXPECT_EQ(host.status, 1);
-    EXPECT_EQ(host.err, "servicehost: no service manager is running\n");
+class ProgramStart : public testing::TestWithParam<StartFailure> {};
+
+TEST_P(ProgramStart, FailsWithOneLineAndStatus1) {
+    if (GetParam().managerRunning)
+        startManager();
+    testsupport::RunResult run = testsupport::run_program(GetParam().program, GetParam().arguments);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, GetParam().error);
+    EXPECT_EQ(run.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ProgramStart,
+    testing::Values(StartFailure{"ASecondManager",
+                                 true,
+                                 "servicemanager",
+                                 {"--daemon"},
+                                 "servicemanager: a service manager is already running\n"},
+                    StartFailure{"AHostWithoutManager",
+                                 false,
+                                 "servicehost",
+                                 {"--daemon", "a=x"},
+                                 "servicehost: no service manager is running\n"}),
+    [](const testing::TestParamInfo<StartFailure>& row) { return row.param.name; });
+
+// Short of descriptors, the host fails at one step or another as the limit
+// grows, always with one line that names the step and the system's reason.
+TEST(Programs, AHostShortOfDescriptorsSaysWhatFailedAndWhy) {
+    const std::string noManager = "servicehost: no service manager is running\n";
+    std::set<std::string> lines;
+    for (int limit = 3; limit <= 64 && lines.count(noManager) == 0; ++limit) {
+        std::vector<std::string> command = {"prlimit", "--nofile=" + std::to_string(limit)};
+        // The leak checker needs descriptors of its own at exit, and the
+        // host has none left to give it.
+        if (const char* asan = getenv("ASAN_OPTIONS"))
+            command.insert(command.begin(),
+                           {"env", std::string("ASAN_OPTIONS=") + asan + ":detect_leaks=0"});
+        for (const std::string& word : testsupport::program_command("servicehost", {"a=x"}))
+            command.push_back(word);
+        testsupport::RunResult run = testsupport::run_command(command);
+        // Under an emulator, the lowest limits stop the emulator itself.
+        if (run.err.rfind("servicehost: ", 0) != 0)
+            continue;
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+        lines.insert(run.err);
+    }
+    EXPECT_EQ(lines.count("servicehost: cannot reach the service manager: Too many open files\n"),
+              1u);
+    EXPECT_EQ(lines.count(noManager), 1u);
 }
 
 struct BadArguments {

@@ -155,16 +155,24 @@ TEST(ParcelRead, ChecksTypeAndBoundsWithoutMoving) {
     EXPECT_EQ(parcel.dataPosition(), end);
 }
 
+// No window of these bytes but the first decodes as a value: a read from
+// anywhere else, past the end included, fails and changes nothing.
 TEST(ParcelRead, SurvivesAPositionInsideAValue) {
     Parcel parcel;
     parcel.writeString16(String16("abcdefgh"));
     for (size_t position = 1; position < parcel.dataSize() + 8; ++position) {
         parcel.setDataPosition(position);
-        String16 text;
-        int32_t number;
-        (void)parcel.readString16(&text);
-        (void)parcel.readInt32(&number);
+        String16 text(String16("kept"));
+        int32_t number = 42;
+        EXPECT_NE(parcel.readString16(&text), android::OK) << "at " << position;
+        EXPECT_NE(parcel.readInt32(&number), android::OK) << "at " << position;
+        EXPECT_EQ(parcel.dataPosition(), position);
+        EXPECT_EQ(text, String16("kept"));
+        EXPECT_EQ(number, 42);
     }
+    parcel.setDataPosition(0);
+    EXPECT_EQ(parcel.readString16(), String16("abcdefgh"));
+    EXPECT_EQ(parcel.dataPosition(), parcel.dataSize());
 }
 
 TEST(ParcelAppend, CopiesEveryValueInOrder) {

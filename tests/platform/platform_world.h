@@ -22,15 +22,6 @@ android::sp<android::IServiceManager> manager();
 
 std::vector<std::string> listedNames();
 
-// The bytes of one request frame as a client sends it.
-std::vector<uint8_t> requestFrame(uint32_t objectId, uint32_t code,
-                                  const std::vector<uint8_t>& payload);
-// The bytes of one reply frame as a server sends it.
-std::vector<uint8_t> replyFrame(int32_t status, const std::vector<uint8_t>& payload);
-constexpr size_t kFrameHeaderSize = 28;
-// Overrides the payload length a frame announces.
-void announceLength(std::vector<uint8_t>& frame, uint32_t length);
-
 // A raw connection to the service manager, for sending what no proper
 // client would.
 class RawPeer {

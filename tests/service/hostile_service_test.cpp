@@ -6,6 +6,8 @@
 #include <binder/IBinder.h>
 #include <binder/Parcel.h>
 
+#include <testsupport/wire.h>
+
 #include "platform_world.h"
 #include "raw_service.h"
 
@@ -21,7 +23,7 @@ std::vector<uint8_t> bytes_of(const android::Parcel& parcel) {
 std::vector<uint8_t> descriptor_reply() {
     android::Parcel reply;
     reply.writeString16(android::String16("x.IHostile"));
-    return platform_world::replyFrame(0, bytes_of(reply));
+    return testsupport::wire::reply_frame(0, bytes_of(reply));
 }
 
 std::vector<uint8_t> cut(std::vector<uint8_t> bytes, size_t size) {
@@ -29,9 +31,8 @@ std::vector<uint8_t> cut(std::vector<uint8_t> bytes, size_t size) {
     return bytes;
 }
 
-std::vector<uint8_t> announcing(std::vector<uint8_t> bytes, uint32_t length) {
-    platform_world::announceLength(bytes, length);
-    return bytes;
+std::vector<uint8_t> announcing(const std::vector<uint8_t>& bytes, uint32_t length) {
+    return testsupport::wire::with_field(bytes, testsupport::wire::kLengthAt, length);
 }
 
 struct HostileReply {
@@ -48,7 +49,8 @@ std::string failed(int32_t status) {
     return "service: Transaction failed with status " + std::to_string(status) + "\n";
 }
 
-const std::vector<uint8_t> kInt32Reply = platform_world::replyFrame(0, {1, 0, 0, 0, 7, 0, 0, 0});
+const std::vector<uint8_t> kInt32Reply =
+    testsupport::wire::reply_frame(0, {1, 0, 0, 0, 7, 0, 0, 0});
 
 class HostileReplyTest : public ::testing::TestWithParam<HostileReply> {};
 
@@ -79,13 +81,14 @@ INSTANTIATE_TEST_SUITE_P(
         HostileReply{"MoreThanAnnounced", Answer{announcing(kInt32Reply, 4), true},
                      failed(android::FAILED_TRANSACTION)},
         HostileReply{"UnknownValueType",
-                     Answer{platform_world::replyFrame(0, {9, 0, 0, 0, 7, 0, 0, 0}), true},
+                     Answer{testsupport::wire::reply_frame(0, {9, 0, 0, 0, 7, 0, 0, 0}), true},
                      failed(android::FAILED_TRANSACTION)},
         HostileReply{
             "StringLongerThanPayload",
-            Answer{platform_world::replyFrame(0, {2, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F}), true},
+            Answer{testsupport::wire::reply_frame(0, {2, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F}), true},
             failed(android::FAILED_TRANSACTION)},
-        HostileReply{"RequestInsteadOfReply", Answer{platform_world::requestFrame(0, 5, {}), true},
+        HostileReply{"RequestInsteadOfReply",
+                     Answer{testsupport::wire::request_frame(0, 5, {}), true},
                      failed(android::FAILED_TRANSACTION)},
         HostileReply{"Garbage", Answer{std::vector<uint8_t>(64, 0xAB), true},
                      failed(android::FAILED_TRANSACTION)}));
@@ -122,7 +125,8 @@ TEST_P(HostileDescriptorTest, ListsEmptyBracketsAndCallFindsNoService) {
 INSTANTIATE_TEST_SUITE_P(
     Table, HostileDescriptorTest,
     ::testing::Values(HostileDescriptor{"Integer", Answer{kInt32Reply, false}},
-                      HostileDescriptor{"Empty", Answer{platform_world::replyFrame(0, {}), false}},
+                      HostileDescriptor{"Empty",
+                                        Answer{testsupport::wire::reply_frame(0, {}), false}},
                       HostileDescriptor{"Truncated", Answer{cut(descriptor_reply(), 30), true}},
                       HostileDescriptor{"Hangup", Answer{{}, true}}));
 

@@ -3,14 +3,14 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
-#include <cstddef>
+#include <cerrno>
 #include <cstring>
 
 #include <binder/Binder.h>
 #include <binder/IServiceManager.h>
+#include <testsupport/wire.h>
 
 #include "platform_world.h"
 
@@ -27,26 +27,13 @@ bool read_exactly(int fd, uint8_t* bytes, size_t size) {
     return true;
 }
 
-uint32_t word_at(const uint8_t* bytes, size_t at) {
-    uint32_t word = 0;
-    for (size_t i = 0; i < 4; ++i)
-        word |= uint32_t{bytes[at + i]} << (8 * i);
-    return word;
-}
-
 }  // namespace
 
 RawService::RawService(const std::string& name, Responder responder)
     : mResponder(std::move(responder)) {
     // This process's own binder address, where proxies of its binders connect.
-    const std::string address = std::string(1, '\0') + "android.binder." + std::to_string(getpid());
-    mListener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un where{};
-    where.sun_family = AF_UNIX;
-    memcpy(where.sun_path, address.data(), address.size());
-    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + address.size());
-    EXPECT_EQ(bind(mListener, reinterpret_cast<sockaddr*>(&where), length), 0) << strerror(errno);
-    EXPECT_EQ(listen(mListener, 16), 0);
+    mListener = testsupport::wire::listen_at(testsupport::wire::process_address(getpid()));
+    EXPECT_GE(mListener, 0) << strerror(errno);
     EXPECT_EQ(pipe(mStop), 0);
     mThread = std::thread([this] { serve(); });
 
@@ -78,12 +65,13 @@ void RawService::serve() {
 }
 
 void RawService::answer(int connection) {
-    std::vector<uint8_t> header(platform_world::kFrameHeaderSize);
-    while (read_exactly(connection, header.data(), header.size())) {
-        std::vector<uint8_t> payload(word_at(header.data(), 24));
+    using testsupport::wire::field;
+    uint8_t header[testsupport::wire::kHeaderSize];
+    while (read_exactly(connection, header, sizeof header)) {
+        std::vector<uint8_t> payload(field(header, testsupport::wire::kLengthAt));
         if (!read_exactly(connection, payload.data(), payload.size()))
             return;
-        Answer reply = mResponder(word_at(header.data(), 12));
+        Answer reply = mResponder(field(header, testsupport::wire::kCodeAt));
         if (send(connection, reply.bytes.data(), reply.bytes.size(), MSG_NOSIGNAL) < 0)
             return;
         if (reply.hang_up)

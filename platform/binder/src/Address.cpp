@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "Descriptor.h"
+
 namespace android::address {
 
 namespace {
@@ -33,9 +35,9 @@ std::string forProcess(pid_t pid) {
 }
 
 int connectTo(const std::string& address) {
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = aboveStandardStreams(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (fd < 0)
-        return -1;
+        return -errno;
     sockaddr_un sa;
     const socklen_t length = fill(address, &sa);
     int result;
@@ -43,14 +45,16 @@ int connectTo(const std::string& address) {
         result = connect(fd, reinterpret_cast<sockaddr*>(&sa), length);
     } while (result < 0 && errno == EINTR);
     if (result < 0) {
+        const int error = errno;
         close(fd);
-        return -1;
+        return -error;
     }
     return fd;
 }
 
 int listenAt(const std::string& address) {
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    const int fd =
+        aboveStandardStreams(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (fd < 0)
         return -errno;
     sockaddr_un sa;

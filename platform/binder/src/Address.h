@@ -14,7 +14,8 @@ namespace android::address {
 std::string forServiceManager();
 std::string forProcess(pid_t pid);
 
-// A blocking, connected stream socket, or -1 when nothing listens there.
+// A blocking, connected stream socket, or a negative errno (-ECONNREFUSED
+// when nothing listens there).
 int connectTo(const std::string& address);
 
 // A non-blocking listening socket, or a negative status (ALREADY_EXISTS

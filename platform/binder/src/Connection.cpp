@@ -17,19 +17,16 @@ constexpr size_t kFirstRead = 64 * 1024;
 }  // namespace
 
 std::shared_ptr<Connection> Connection::open(const std::string& address) {
-    int fd = address::connectTo(address);
-    if (fd < 0)
+    const int fd = address::connectTo(address);
+    if (fd < 0) {
+        errno = -fd;
         return nullptr;
+    }
     return std::shared_ptr<Connection>(new Connection(fd));
 }
 
 Connection::~Connection() {
     close(mFd);
-}
-
-bool Connection::broken() const {
-    std::lock_guard<std::mutex> lock(mLock);
-    return mBroken;
 }
 
 status_t Connection::transact(uint32_t objectId, uint32_t code, const Parcel& data, Parcel* reply,
@@ -41,7 +38,7 @@ status_t Connection::transact(uint32_t objectId, uint32_t code, const Parcel& da
     if (data.dataSize() > frame::kMaxPayload)
         return FAILED_TRANSACTION;
     std::lock_guard<std::mutex> lock(mLock);
-    if (mBroken)
+    if (mBroken.load())
         return DEAD_OBJECT;
     return exchange(objectId, code, data, reply, flags);
 }
@@ -55,7 +52,7 @@ status_t Connection::exchange(uint32_t objectId, uint32_t code, const Parcel& da
 status_t Connection::transportFailure(status_t status) {
     // The stream stands at an unknown point: it cannot carry another
     // transaction.
-    mBroken = true;
+    mBroken.store(true);
     return status;
 }
 

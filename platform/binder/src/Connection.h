@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -14,7 +15,8 @@ namespace android {
 // take turns: each sends its request and waits for the matching reply.
 class Connection {
 public:
-    // Null when nothing listens at address.
+    // Null when no connection can be made, with errno saying why
+    // (ECONNREFUSED when nothing listens at address).
     static std::shared_ptr<Connection> open(const std::string& address);
     ~Connection();
 
@@ -27,8 +29,9 @@ public:
     status_t transact(uint32_t objectId, uint32_t code, const Parcel& data, Parcel* reply,
                       uint32_t flags);
 
-    // True once the connection has failed; a new one must be opened.
-    bool broken() const;
+    // True once the connection has failed; a new one must be opened. Does
+    // not wait for a transaction in progress.
+    bool broken() const { return mBroken.load(); }
 
 private:
     explicit Connection(int fd) : mFd(fd) {}
@@ -39,9 +42,10 @@ private:
     status_t receive(Parcel* reply);
     status_t transportFailure(status_t status);
 
-    mutable std::mutex mLock;
+    // Held for a whole transaction: one request in flight at a time.
+    std::mutex mLock;
     int mFd;
-    bool mBroken = false;
+    std::atomic<bool> mBroken{false};
     std::vector<uint8_t> mBuffer;
 };
 

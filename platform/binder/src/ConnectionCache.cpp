@@ -10,25 +10,38 @@ ConnectionCache& ConnectionCache::instance() {
     return *cache;
 }
 
-std::shared_ptr<Connection> ConnectionCache::get(pid_t pid) {
-    std::lock_guard<std::mutex> lock(mLock);
+std::shared_ptr<Connection> ConnectionCache::find(pid_t pid) {
     for (auto entry = mRecentFirst.begin(); entry != mRecentFirst.end(); ++entry) {
         if (entry->first != pid)
             continue;
         if (entry->second->broken()) {
             mRecentFirst.erase(entry);
-            break;
+            return nullptr;
         }
         mRecentFirst.splice(mRecentFirst.begin(), mRecentFirst, entry);
         return entry->second;
     }
-    std::shared_ptr<Connection> connection = Connection::open(address::forProcess(pid));
-    if (!connection)
+    return nullptr;
+}
+
+std::shared_ptr<Connection> ConnectionCache::get(pid_t pid) {
+    {
+        std::lock_guard<std::mutex> lock(mLock);
+        if (std::shared_ptr<Connection> cached = find(pid))
+            return cached;
+    }
+    // Connecting may wait on the other process: other callers go on meanwhile.
+    std::shared_ptr<Connection> opened = Connection::open(address::forProcess(pid));
+    if (!opened)
         return nullptr;
-    mRecentFirst.emplace_front(pid, connection);
+    std::lock_guard<std::mutex> lock(mLock);
+    // Another caller may have connected to pid meanwhile: keep one of the two.
+    if (std::shared_ptr<Connection> cached = find(pid))
+        return cached;
+    mRecentFirst.emplace_front(pid, opened);
     if (mRecentFirst.size() > kCapacity)
         mRecentFirst.pop_back();
-    return connection;
+    return opened;
 }
 
 }  // namespace android

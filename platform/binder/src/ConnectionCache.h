@@ -20,11 +20,15 @@ public:
 
     static ConnectionCache& instance();
 
-    // The connection to process pid, opened when needed; null when nothing
-    // listens at that process's address.
+    // The connection to process pid, opened when needed; null when none can
+    // be made. Never waits for a transaction on a cached connection.
     std::shared_ptr<Connection> get(pid_t pid);
 
 private:
+    // The usable cached connection to pid, made the most recent; a broken
+    // one is dropped. Called with mLock held.
+    std::shared_ptr<Connection> find(pid_t pid);
+
     std::mutex mLock;
     std::list<std::pair<pid_t, std::shared_ptr<Connection>>> mRecentFirst;
 };

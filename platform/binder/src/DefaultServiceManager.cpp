@@ -30,9 +30,4 @@ sp<IServiceManager> defaultServiceManager() {
     return *gManager;
 }
 
-void setDefaultServiceManager(const sp<IServiceManager>& manager) {
-    std::lock_guard<std::mutex> lock(gLock);
-    *gManager = manager;
-}
-
 }  // namespace android

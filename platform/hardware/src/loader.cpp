@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <limits.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdarg>
@@ -59,8 +60,13 @@ extern "C" int hw_get_module_from(const char* dir, const char* id,
         return sink.fail(-ENAMETOOLONG, "module path for %s in %s is too long", id, dir);
     }
     void* dso = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-    if (dso == nullptr)
-        return sink.fail(-ENOENT, "cannot load %s: %s", path, dlerror());
+    if (dso == nullptr) {
+        // dlopen tells why in text alone: a file that cannot be read has the
+        // errno of that, one that can is no module dlopen can load.
+        const char* why = dlerror();
+        const int status = access(path, R_OK) != 0 ? -errno : -ENOEXEC;
+        return sink.fail(status, "cannot load %s: %s", path, why);
+    }
 
     auto* record = static_cast<hw_module_t*>(dlsym(dso, HAL_MODULE_INFO_SYM_AS_STR));
     int status = check_record(sink, path, record, id);

@@ -16,8 +16,4 @@ void RefBase::decStrong() const {
         delete this;
 }
 
-int32_t RefBase::getStrongCount() const {
-    return mStrong.load(std::memory_order_relaxed);
-}
-
 }  // namespace android

@@ -15,9 +15,4 @@ String16::String16(const char16_t* units, size_t length) : mUnits(units, length)
 
 String16::String16(const String8& text) : String16(text.c_str(), text.size()) {}
 
-String16& String16::append(const String16& other) {
-    mUnits.append(other.mUnits);
-    return *this;
-}
-
 }  // namespace android

@@ -1,9 +1,12 @@
 // servicemanager: the registry of named services that every process reaches
 // at one fixed address.
 #include <binder/BinderServer.h>
-#include <binder/Daemon.h>
+#include <startup/Daemon.h>
+#include <startup/DescriptorLimit.h>
+#include <startup/StandardStreams.h>
 #include <utils/StatusText.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -25,6 +28,10 @@ constexpr const char* kUsage = "want [--daemon] [--stale NAME]...";
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (!ensureStandardStreams()) {
+        fprintf(stderr, "servicemanager: open /dev/null: %s\n", strerror(errno));
+        return 1;
+    }
     bool background = false;
     ServiceRegistry registry;
     for (int i = 1; i < argc; ++i) {
@@ -39,14 +46,15 @@ int main(int argc, char** argv) {
     }
 
     Daemon::start("servicemanager", background);
-    BinderServer::stopOnTerminationSignals();
+    raiseDescriptorLimit();
     BinderServer server;
+    server.stopOnTerminationSignals();
     sp<ManagerBinder> manager = new ManagerBinder(registry);
     status_t status = server.listenForServiceManager(manager);
     if (status == ALREADY_EXISTS)
         Daemon::fail("a service manager is already running");
     if (status != OK) {
-        Daemon::fail((std::string("cannot listen: ") + statusText(status)).c_str());
+        Daemon::fail(std::string("cannot listen: ") + statusText(status));
     }
     server.setConnectionClosedListener([&registry](uint64_t id) { registry.dropOwner(id); });
     Daemon::ready();

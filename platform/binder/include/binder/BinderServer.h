@@ -23,6 +23,8 @@ ANDROID_API CallingPeer callingPeer();
 // null or a binder of a kind that cannot leave the process.
 ANDROID_API int32_t servingProcess(const sp<IBinder>& binder);
 
+class ServerLoop;
+
 // Serves this process's binders to other processes: one event loop over a
 // listening socket and every connection made to it.
 class ANDROID_API BinderServer {
@@ -48,13 +50,12 @@ public:
     status_t serve();
 
     // Ends serve(); safe to call from a signal handler or another thread.
-    static void stop();
-    // Makes SIGTERM and SIGINT call stop().
-    static void stopOnTerminationSignals();
+    void stop();
+    // Makes SIGTERM and SIGINT stop this server, for as long as it lives.
+    void stopOnTerminationSignals();
 
 private:
-    struct Loop;
-    std::unique_ptr<Loop> mLoop;
+    std::unique_ptr<ServerLoop> mLoop;
 };
 
 }  // namespace android

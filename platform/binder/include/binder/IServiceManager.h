@@ -24,11 +24,7 @@ protected:
 };
 
 // The process's connection to the service manager, or null when no manager
-// can be reached.
+// can be reached, with errno saying why (ECONNREFUSED when none is running).
 ANDROID_API sp<IServiceManager> defaultServiceManager();
-
-// Makes manager the one defaultServiceManager returns (e.g. an in-process
-// fake for tests); null makes the next call reach the real manager again.
-ANDROID_API void setDefaultServiceManager(const sp<IServiceManager>& manager);
 
 }  // namespace android

@@ -49,6 +49,7 @@ public:
     sp<IBinder> readStrongBinder() const;
 
     // Writes the values as text: Parcel(token "D", i32 -7, s16 "x", binder null).
+    // No flags are defined; callers pass 0.
     void print(TextOutput& to, uint32_t flags = 0) const;
 
     // The encoded values, as the transport carries them.

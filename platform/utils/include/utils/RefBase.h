@@ -14,7 +14,6 @@ class ANDROID_API RefBase {
 public:
     void incStrong() const;
     void decStrong() const;
-    int32_t getStrongCount() const;
 
     RefBase(const RefBase&) = delete;
     RefBase& operator=(const RefBase&) = delete;

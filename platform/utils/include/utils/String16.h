@@ -20,10 +20,7 @@ public:
     String16(const char16_t* units, size_t length);
     explicit String16(const String8& text);
 
-    String16& append(const String16& other);
-
     const char16_t* c_str() const { return mUnits.c_str(); }
-    const char16_t* string() const { return mUnits.c_str(); }
     size_t size() const { return mUnits.size(); }
     bool empty() const { return mUnits.empty(); }
 

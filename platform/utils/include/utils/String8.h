@@ -23,9 +23,7 @@ public:
     String8& append(const String8& other);
 
     const char* c_str() const { return mText.c_str(); }
-    const char* string() const { return mText.c_str(); }
     size_t size() const { return mText.size(); }
-    size_t length() const { return mText.size(); }
     bool empty() const { return mText.empty(); }
 
     bool operator==(const String8& other) const { return mText == other.mText; }

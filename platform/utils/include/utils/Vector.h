@@ -11,10 +11,7 @@ template <typename T>
 class Vector {
 public:
     size_t size() const { return mItems.size(); }
-    bool isEmpty() const { return mItems.empty(); }
-    const T& itemAt(size_t index) const { return mItems[index]; }
     const T& operator[](size_t index) const { return mItems[index]; }
-    T& editItemAt(size_t index) { return mItems[index]; }
 
     // Appends the item and returns its index.
     size_t add(const T& item) {
@@ -25,8 +22,6 @@ public:
         mItems.push_back(std::move(item));
         return mItems.size() - 1;
     }
-    void push_back(const T& item) { mItems.push_back(item); }
-    void clear() { mItems.clear(); }
 
     typename std::vector<T>::const_iterator begin() const { return mItems.begin(); }
     typename std::vector<T>::const_iterator end() const { return mItems.end(); }

@@ -1,13 +1,11 @@
 #pragma once
 
-#include <utils/Export.h>
-
-namespace android {
+#include <string>
 
 // Start-up of a server program that may go to the background: the starter
 // returns only once the server is ready, with its exit status telling
 // whether it is.
-class ANDROID_API Daemon {
+class Daemon {
 public:
     // With background, forks: the parent waits until the child calls
     // ready() (then exits 0) or fail() (then prints the child's line and
@@ -17,7 +15,7 @@ public:
     // input, output and error then go to /dev/null.
     static void ready();
     // Reports one error line ("program: message") and exits 1.
-    [[noreturn]] static void fail(const char* message);
+    [[noreturn]] static void fail(const std::string& message);
+    // The same for a failed system call: "program: call: error text".
+    [[noreturn]] static void failCall(const char* call);
 };
-
-}  // namespace android

@@ -1,4 +1,4 @@
-#include <binder/Daemon.h>
+#include <startup/Daemon.h>
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -12,7 +12,7 @@
 
 #include <utils/WriteFully.h>
 
-namespace android {
+using android::writeFully;
 
 namespace {
 
@@ -43,9 +43,11 @@ constexpr char kReady = 'R';
 void redirectToNull() {
     int null = open("/dev/null", O_RDWR | O_CLOEXEC);
     if (null < 0)
-        return;
-    for (int fd = 0; fd <= 2; ++fd)
-        dup2(null, fd);
+        Daemon::failCall("open /dev/null");
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (dup2(null, fd) < 0)
+            Daemon::failCall("dup2");
+    }
     close(null);
 }
 
@@ -57,10 +59,10 @@ void Daemon::start(const char* program, bool background) {
         return;
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0)
-        fail(strerror(errno));
+        failCall("pipe");
     pid_t child = fork();
     if (child < 0)
-        fail(strerror(errno));
+        failCall("fork");
     if (child > 0) {
         close(ends[1]);
         waitForChild(ends[0]);
@@ -79,10 +81,12 @@ void Daemon::ready() {
     gReadiness = -1;
 }
 
-void Daemon::fail(const char* message) {
+void Daemon::fail(const std::string& message) {
     const std::string line = std::string(gProgram) + ": " + message + "\n";
     writeFully(gReadiness >= 0 ? gReadiness : STDERR_FILENO, line.data(), line.size());
     exit(1);
 }
 
-}  // namespace android
+void Daemon::failCall(const char* call) {
+    fail(std::string(call) + ": " + strerror(errno));
+}

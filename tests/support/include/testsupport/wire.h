@@ -1,0 +1,51 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// What a raw peer needs to meet the platform's processes without its
+// library: their socket addresses and the framing of a transaction, written
+// out here once, independently of the library's own code.
+namespace testsupport::wire {
+
+// Abstract-namespace socket addresses (leading NUL included).
+std::string manager_address();
+std::string process_address(pid_t pid);
+
+// A connected close-on-exec stream socket, or -1 with errno set.
+int connect_to(const std::string& address);
+// A listening close-on-exec stream socket, or -1 with errno set.
+int listen_at(const std::string& address);
+
+// A frame: a header of little-endian u32 fields, then the payload.
+constexpr size_t kHeaderSize = 28;
+enum HeaderField : size_t {
+    kMagicAt = 0,
+    kKindAt = 4,
+    kObjectAt = 8,
+    kCodeAt = 12,
+    kFlagsAt = 16,
+    kStatusAt = 20,
+    kLengthAt = 24,
+};
+constexpr uint32_t kMagic = 0x52444E42;
+constexpr uint32_t kRequest = 1;
+constexpr uint32_t kReply = 2;
+
+// The bytes of one request frame as a client sends it.
+std::vector<uint8_t> request_frame(uint32_t object_id, uint32_t code,
+                                   const std::vector<uint8_t>& payload);
+// The bytes of one reply frame as a server sends it.
+std::vector<uint8_t> reply_frame(int32_t status, const std::vector<uint8_t>& payload);
+
+uint32_t field(const uint8_t* header, HeaderField at);
+// Overwrites one header field, e.g. to announce a length that is not there.
+void set_field(std::vector<uint8_t>& frame, HeaderField at, uint32_t value);
+// A copy of frame with one header field overwritten.
+std::vector<uint8_t> with_field(std::vector<uint8_t> frame, HeaderField at, uint32_t value);
+
+}  // namespace testsupport::wire
