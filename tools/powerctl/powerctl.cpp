@@ -4,6 +4,7 @@
 // Every call is parsed before the first is made.
 
 #include <hardware/power.h>
+#include <startup/StandardStreams.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -134,6 +135,12 @@ void make_call(power_module* module, const Call& call) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // As the platform's launcher would: a module's own files and its log
+    // never take a standard stream's number.
+    if (!ensureStandardStreams()) {
+        fprintf(stderr, "powerctl: open /dev/null: %s\n", strerror(errno));
+        return 1;
+    }
     const Command command = parse(argc, argv);
     const hw_module_t* common = nullptr;
     char error[512];
