@@ -72,3 +72,22 @@ extern "C" int hw_get_module_from(const char* dir, const char* id,
     *module = record;
     return 0;
 }
+
+extern "C" int hw_get_module(const char* id, const struct hw_module_t** module, char* error,
+                             size_t error_size) {
+    const ErrorSink sink{error, error_size};
+    Dl_info self{};
+    if (dladdr(reinterpret_cast<void*>(&hw_get_module), &self) == 0 || self.dli_fname == nullptr) {
+        return sink.fail(-ENOENT, "cannot find the module loader's own library");
+    }
+    const char* name = self.dli_fname;
+    const char* slash = strrchr(name, '/');
+    char dir[PATH_MAX];
+    int length = slash == nullptr
+                     ? snprintf(dir, sizeof dir, "hw")
+                     : snprintf(dir, sizeof dir, "%.*s/hw", static_cast<int>(slash - name), name);
+    if (length < 0 || static_cast<size_t>(length) >= sizeof dir) {
+        return sink.fail(-ENAMETOOLONG, "module directory beside %s is too long", name);
+    }
+    return hw_get_module_from(dir, id, module, error, error_size);
+}
