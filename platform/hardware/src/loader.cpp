@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -80,14 +81,18 @@ extern "C" int hw_get_module(const char* id, const struct hw_module_t** module, 
     if (dladdr(reinterpret_cast<void*>(&hw_get_module), &self) == 0 || self.dli_fname == nullptr) {
         return sink.fail(-ENOENT, "cannot find the module loader's own library");
     }
-    const char* name = self.dli_fname;
-    const char* slash = strrchr(name, '/');
+    // The library's own file, not a link to it nor a run path's "..".
+    char library[PATH_MAX];
+    if (realpath(self.dli_fname, library) == nullptr) {
+        const int error_number = errno;
+        return sink.fail(-error_number, "cannot find the module loader's own library %s: %s",
+                         self.dli_fname, strerror(error_number));
+    }
+    const char* slash = strrchr(library, '/');
     char dir[PATH_MAX];
-    int length = slash == nullptr
-                     ? snprintf(dir, sizeof dir, "hw")
-                     : snprintf(dir, sizeof dir, "%.*s/hw", static_cast<int>(slash - name), name);
+    int length = snprintf(dir, sizeof dir, "%.*s/hw", static_cast<int>(slash - library), library);
     if (length < 0 || static_cast<size_t>(length) >= sizeof dir) {
-        return sink.fail(-ENAMETOOLONG, "module directory beside %s is too long", name);
+        return sink.fail(-ENAMETOOLONG, "module directory beside %s is too long", library);
     }
     return hw_get_module_from(dir, id, module, error, error_size);
 }
