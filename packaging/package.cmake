@@ -29,6 +29,8 @@ find_program(TARSEL_DPKG_ARCHITECTURE dpkg-architecture)
 if(TARSEL_DPKG_ARCHITECTURE)
   execute_process(COMMAND ${TARSEL_DPKG_ARCHITECTURE} -t ${target_triplet} -qDEB_HOST_ARCH
     OUTPUT_VARIABLE TARSEL_DEB_ARCH OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  execute_process(COMMAND ${TARSEL_DPKG_ARCHITECTURE} -qDEB_BUILD_ARCH
+    OUTPUT_VARIABLE TARSEL_BUILD_DEB_ARCH OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
 endif()
 
 set(CPACK_GENERATOR DEB)
@@ -57,7 +59,7 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
 # dpkg-shlibdeps looks up the libraries of the architecture it is told is
-# the host's: for a cross build, the target's own Debian packages.
+# the host's: for a cross build, in the target's own Debian packages.
 configure_file(${CMAKE_CURRENT_LIST_DIR}/cpack_project_config.cmake.in
   ${CMAKE_BINARY_DIR}/packaging/cpack_project_config.cmake @ONLY)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/packaging/cpack_project_config.cmake)
