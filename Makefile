@@ -1,6 +1,8 @@
 # Entry point: every target installs what it needs, configures, builds and runs.
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
+# The test preset of the host suite: CI runs host-repeated.
+HOST_TESTS ?= host
 
 .PHONY: all demo test test-host test-armhf build-host sanitize fuzz bench lint package clean
 
@@ -18,7 +20,7 @@ demo: build-host
 test: test-host test-armhf
 
 test-host: build-host
-	ctest --preset host -j $(JOBS)
+	ctest --preset $(HOST_TESTS) -j $(JOBS)
 
 test-armhf: build-host
 	scripts/install-deps.sh build test armhf
@@ -50,12 +52,13 @@ lint: build-host
 	    xargs -P $(JOBS) -n 4 clang-tidy -p build/host --quiet
 	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
 
-# Every benchmark, optimised, each printing its ratios.
+# Every benchmark, optimised: one table of their ratios, their whole output in
+# build/bench/*_bench.txt, and the plots in build/bench/*.svg.
 bench:
 	scripts/install-deps.sh build test bench
 	cmake --preset bench
 	cmake --build --preset bench -j $(JOBS)
-	for b in build/bench/bin/*_bench; do echo "== $$b"; $$b || exit 1; done
+	bench/run.sh build/bench
 
 # The Debian packages for amd64 and armhf, each checked with lintian and its
 # programs run from the package unpacked (armhf under qemu).

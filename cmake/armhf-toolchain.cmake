@@ -5,17 +5,17 @@ set(CMAKE_SYSTEM_PROCESSOR arm)
 set(CMAKE_C_COMPILER arm-linux-gnueabihf-gcc)
 set(CMAKE_CXX_COMPILER arm-linux-gnueabihf-g++)
 set(CMAKE_FIND_ROOT_PATH /usr/arm-linux-gnueabihf)
-# 64-bit file offsets: directory offsets on the host's file systems do not
-# fit in 32 bits.
-set(CMAKE_C_FLAGS_INIT -D_FILE_OFFSET_BITS=64)
-set(CMAKE_CXX_FLAGS_INIT -D_FILE_OFFSET_BITS=64)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# How a test starts one of the target's programs.
-set(TARSEL_TARGET_RUNNER qemu-arm -L /usr/arm-linux-gnueabihf)
+# How a test starts one of the target's programs. The library path keeps the
+# loader and the C library of the cross root together, even where the
+# machine also has the target's own C library installed (multiarch), which
+# the cross root's loader would otherwise find first.
+set(TARSEL_TARGET_RUNNER qemu-arm -L /usr/arm-linux-gnueabihf
+    -E LD_LIBRARY_PATH=/usr/arm-linux-gnueabihf/lib)
 # How CTest starts a test binary: the private namespace is made on the host
 # side, since the kernel cannot start the target's programs by itself.
 set(CMAKE_CROSSCOMPILING_EMULATOR

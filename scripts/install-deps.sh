@@ -6,11 +6,11 @@ set -euo pipefail
 
 packages_for() {
     case "$1" in
-        build) echo cmake ninja-build g++ make ;;
-        test) echo googletest util-linux binutils valgrind ;;
+        build) echo cmake ninja-build g++ make scdoc ;;
+        test) echo googletest util-linux binutils valgrind strace man-db ;;
         armhf) echo g++-arm-linux-gnueabihf qemu-user ;;
-        bench) echo libbenchmark-dev ;;
-        sanitize) echo clang libclang-rt-14-dev ;;
+        bench) echo libbenchmark-dev gnuplot-nox bsdextrautils ;;
+        sanitize) echo clang libclang-rt-dev ;;
         lint) echo clang-tidy clang-format ;;
         package) echo dpkg-dev file lintian ;;
         *) echo "install-deps.sh: unknown group $1" >&2; exit 2 ;;

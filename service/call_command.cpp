@@ -6,7 +6,6 @@
 #include <utils/TextOutput.h>
 
 #include <service/commands.h>
-#include <service/error_line.h>
 #include <service/intent_record.h>
 #include <service/interface_descriptor.h>
 #include <service/number_text.h>
@@ -66,8 +65,7 @@ void call_service(const sp<android::IServiceManager>& manager, int argc, char* c
     String16 descriptor = query_interface_descriptor(binder);
     const auto code = static_cast<uint32_t>(parse_int32(argv[first + 1]));
     if (binder == nullptr || descriptor.empty()) {
-        android::aerr << "service: Service " << name << " does not exist" << endl;
-        outcome.status = 10;
+        report_error(outcome, kStatusFailure, "Service ", name, " does not exist");
         return;
     }
 
@@ -81,10 +79,8 @@ void call_service(const sp<android::IServiceManager>& manager, int argc, char* c
     aout << "Result: ";
     reply.print(aout, 0);
     aout << endl;
-    if (status != android::OK) {
-        android::aerr << "service: Transaction failed with status " << status << endl;
-        outcome.status = 10;
-    }
+    if (status != android::OK)
+        report_error(outcome, kStatusFailure, "Transaction failed with status ", status);
 }
 
 }  // namespace service

@@ -8,7 +8,6 @@
 #include <utils/TextOutput.h>
 
 #include <service/commands.h>
-#include <service/error_line.h>
 
 namespace service {
 
@@ -37,15 +36,8 @@ void check_service(const sp<IServiceManager>& manager, int argc, char* argv[], i
     aout << "Service " << name << (binder != nullptr ? ": found" : ": not found") << endl;
 }
 
-}  // namespace
-
-int run_service_tool(const sp<IServiceManager>& manager, int argc, char* argv[]) {
-    if (manager == nullptr) {
-        report_error("Unable to get default service manager!");
-        return kStatusNoServiceManager;
-    }
-
-    CommandOutcome outcome;
+void run_command(const sp<IServiceManager>& manager, int argc, char* argv[],
+                 CommandOutcome& outcome) {
     // Start option reading afresh, so the driver can run more than once in a
     // process.
     optind = 0;
@@ -53,25 +45,44 @@ int run_service_tool(const sp<IServiceManager>& manager, int argc, char* argv[])
         // 'h', '?' and every unknown option (after getopt's own diagnostic).
         outcome.wants_usage = true;
     }
-
-    if (!outcome.wants_usage && optind < argc) {
-        const char* command = argv[optind];
-        int next = optind + 1;
-        if (strcmp(command, "check") == 0) {
-            check_service(manager, argc, argv, next, outcome);
-        } else if (strcmp(command, "list") == 0) {
-            list_services(manager);
-        } else if (strcmp(command, "call") == 0) {
-            call_service(manager, argc, argv, next, outcome);
-        } else {
-            report_usage_error(outcome, "Unknown command ", command);
-        }
-    } else {
+    if (outcome.wants_usage || optind >= argc) {
         outcome.wants_usage = true;
+        return;
     }
+    const char* command = argv[optind];
+    const int next = optind + 1;
+    if (strcmp(command, "check") == 0) {
+        check_service(manager, argc, argv, next, outcome);
+    } else if (strcmp(command, "list") == 0) {
+        list_services(manager);
+    } else if (strcmp(command, "call") == 0) {
+        call_service(manager, argc, argv, next, outcome);
+    } else {
+        report_usage_error(outcome, "Unknown command ", command);
+    }
+}
 
-    if (outcome.wants_usage)
-        print_usage();
+// Output that never reached standard output is a failure, reported once the
+// command has run to its end. A failing standard error cannot be reported
+// anywhere, so nothing more is tried for it.
+void report_lost_output(CommandOutcome& outcome) {
+    aout.flush();
+    if (const int error = aout.takeWriteError())
+        report_error(outcome, kStatusFailure, "write error: ", strerror(error));
+}
+
+}  // namespace
+
+int run_service_tool(const sp<IServiceManager>& manager, int argc, char* argv[]) {
+    CommandOutcome outcome;
+    if (manager == nullptr) {
+        report_error(outcome, kStatusNoServiceManager, "Unable to get default service manager!");
+    } else {
+        run_command(manager, argc, argv, outcome);
+        if (outcome.wants_usage)
+            print_usage();
+    }
+    report_lost_output(outcome);
     return outcome.status;
 }
 

@@ -1,6 +1,8 @@
 // Hints per second through the module against bare one-byte writes to the
-// same file, /dev/null standing as the interactive boost-pulse file, with 1
-// and 8 threads; the ratios are printed side by side at the end.
+// same file, /dev/null standing as the interactive boost-pulse file, from 1
+// to 16 threads. Prints its ratios after "== ratios", one
+// "NAME<TAB>VALUE<TAB>AIM" a line, and writes both rates by thread count to
+// power_threads.tsv in the working directory.
 //   build/host/bin/power_bench [--benchmark_min_time=...]
 
 #include <benchmark/benchmark.h>
@@ -18,6 +20,8 @@
 
 namespace {
 
+constexpr int kMaxThreads = 16;
+
 simsys::LoadedModule* power = nullptr;
 int null_fd = -1;
 
@@ -26,14 +30,14 @@ void BM_Hint(benchmark::State& state) {
         power->hint(POWER_HINT_INTERACTION);
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_Hint)->Threads(1)->Threads(8)->UseRealTime();
+BENCHMARK(BM_Hint)->ThreadRange(1, kMaxThreads)->UseRealTime();
 
 void BM_BareWrite(benchmark::State& state) {
     for (auto _ : state)
         benchmark::DoNotOptimize(write(null_fd, "1", 1));
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_BareWrite)->Threads(1)->Threads(8)->UseRealTime();
+BENCHMARK(BM_BareWrite)->ThreadRange(1, kMaxThreads)->UseRealTime();
 
 void build_fixture() {
     simsys::SimSys sim;
@@ -64,12 +68,23 @@ int main(int argc, char** argv) {
 
     std::map<std::string, bench::Best> best =
         bench::run_side_by_side(argc, argv, bench::Order::Interleaved);
-    printf("\n%-8s %16s %16s %8s\n", "threads", "hints/s", "writes/s", "ratio");
-    for (int threads : {1, 8}) {
+    FILE* table = fopen("power_threads.tsv", "w");
+    if (table == nullptr) {
+        perror("power_bench: power_threads.tsv");
+        return 1;
+    }
+    fprintf(table, "# threads\thints per second\tbare writes per second\n");
+    printf("\n== ratios\n");
+    // ThreadRange's counts: 1, 2, 4, 8, 16.
+    for (int threads = 1; threads <= kMaxThreads; threads *= 2) {
         const std::string suffix = "/real_time/threads:" + std::to_string(threads);
         const double hints = best["BM_Hint" + suffix].items_per_second;
         const double writes = best["BM_BareWrite" + suffix].items_per_second;
-        printf("%-8d %16.0f %16.0f %8.3f\n", threads, hints, writes, hints / writes);
+        fprintf(table, "%d\t%.6g\t%.6g\n", threads, hints, writes);
+        if (threads == 1 || threads == 8)
+            printf("hints / bare writes, %d thread%s\t%.2f\t>= 0.5\n", threads,
+                   threads == 1 ? "" : "s", hints / writes);
     }
+    fclose(table);
     return 0;
 }

@@ -1,11 +1,16 @@
 // Cost of `service list` against the cost of one stand-in round trip, and of
 // that round trip against a raw ping-pong of the same bytes over a socket
-// pair. Runs in a private namespace with a manager and one host of its own.
+// pair. Runs in a private namespace with a manager and hosts of its own.
+// Prints its ratios after "== ratios", one "NAME<TAB>VALUE<TAB>AIM" a line,
+// and writes the listing times by size to service_list.tsv in the working
+// directory, NaN where a size could not be listed whole.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -31,23 +36,30 @@ constexpr const char* kDescriptor = "x.IBenchService";
 // The transport's frame header, sent before every parcel.
 constexpr size_t kFrameHeader = 28;
 
+// The listed sizes, smallest first: the listings run in the order
+// registered, and each adds services to those the last one hosted.
+const std::vector<int64_t> kSizes = {10, 100, 1000, 10000, 100000};
+// Services per host, so that a host's command line stays well inside the
+// kernel's limit on arguments.
+constexpr size_t kPerHost = 10000;
+
 size_t g_hosted = 0;
 
-// Hosts services until `count` are registered in all, in one host per call:
-// the listings run in the order registered, the smaller one first.
+// Hosts services until `count` are registered in all.
 void host_services(size_t count) {
-    if (g_hosted >= count)
-        return;
-    std::vector<std::string> args = {"--daemon"};
-    for (size_t i = g_hosted; i < count; ++i) {
-        args.push_back("s" + std::to_string(i) + "=" + kDescriptor);
+    while (g_hosted < count) {
+        const size_t last = std::min(count, g_hosted + kPerHost);
+        std::vector<std::string> args = {"--daemon"};
+        for (size_t i = g_hosted; i < last; ++i) {
+            args.push_back("s" + std::to_string(i) + "=" + kDescriptor);
+        }
+        testsupport::RunResult host = testsupport::run_program("servicehost", args);
+        if (host.status != 0) {
+            fprintf(stderr, "servicehost: %s", host.err.c_str());
+            exit(1);
+        }
+        g_hosted = last;
     }
-    testsupport::RunResult host = testsupport::run_program("servicehost", args);
-    if (host.status != 0) {
-        fprintf(stderr, "servicehost: %s", host.err.c_str());
-        exit(1);
-    }
-    g_hosted = count;
 }
 
 // Sends standard output to /dev/null while a benchmark runs.
@@ -72,12 +84,20 @@ void BM_ListPerService(benchmark::State& state) {
     const auto count = static_cast<size_t>(state.range(0));
     host_services(count);
     sp<android::IServiceManager> manager = android::defaultServiceManager();
+    // A registry too large for one list reply lists short, or not at all.
+    const size_t listed = manager->listServices().size();
+    if (listed != count) {
+        state.SkipWithError(("the manager lists " + std::to_string(listed) + " of " +
+                             std::to_string(count) + " services")
+                                .c_str());
+        return;
+    }
     QuietStdout quiet;
     for (auto _ : state)
         service::list_services(manager);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_ListPerService)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ListPerService)->ArgsProduct({kSizes})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_DescriptorRoundTrip(benchmark::State& state) {
     host_services(1);
@@ -132,10 +152,25 @@ int main(int argc, char** argv) {
     const double floor = best["BM_SocketPairFloor/real_time"].nanoseconds;
     const double list1k = best["BM_ListPerService/1000/real_time"].nanoseconds;
     const double list10k = best["BM_ListPerService/10000/real_time"].nanoseconds;
-    printf("\nround trip: %.0f ns; socket-pair floor: %.0f ns; ratio %.2f (aim <= 2)\n", trip,
-           floor, trip / floor);
-    printf("per listed service (1,000): %.0f ns = %.2f round trips (aim <= 2.5)\n", list1k / 1000,
-           list1k / 1000 / trip);
-    printf("list of 10,000 / list of 1,000: %.2f (aim about 10)\n", list10k / list1k);
+    printf("\n== ratios\n");
+    printf("round trip / socket-pair floor\t%.2f\t<= 2\n", trip / floor);
+    printf("list of 1,000, per service / round trip\t%.2f\t<= 2.5\n", list1k / 1000 / trip);
+    printf("list of 10,000 / list of 1,000\t%.2f\tabout 10\n", list10k / list1k);
+
+    FILE* table = fopen("service_list.tsv", "w");
+    if (table == nullptr) {
+        perror("service_list_bench: service_list.tsv");
+        return 1;
+    }
+    // The floor: two socket-pair round trips per service, for its lookup and
+    // its descriptor query.
+    fprintf(table, "# services\tlist seconds\tfloor seconds\n");
+    for (int64_t size : kSizes) {
+        auto found = best.find("BM_ListPerService/" + std::to_string(size) + "/real_time");
+        const double seconds = found != best.end() ? found->second.nanoseconds * 1e-9 : NAN;
+        fprintf(table, "%lld\t%.6g\t%.6g\n", static_cast<long long>(size), seconds,
+                2.0 * static_cast<double>(size) * floor * 1e-9);
+    }
+    fclose(table);
     return 0;
 }

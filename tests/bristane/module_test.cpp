@@ -38,6 +38,25 @@ TEST(ModuleLibrary, LogsThroughTheLogLibrary) {
     EXPECT_NE(std::find(imports.begin(), imports.end(), "__android_log_print"), imports.end());
 }
 
+// A target has the log and C libraries; nothing else may be needed to load
+// the module (on 32-bit ARM the unwinder's library would creep in).
+TEST(ModuleLibrary, NeedsOnlyTheLogAndCLibraries) {
+#ifdef TARSEL_SANITIZED
+    GTEST_SKIP() << "a sanitized module links its sanitizer's runtime";
+#endif
+    testsupport::RunResult readelf = testsupport::run_command({"readelf", "-d", kModule});
+    ASSERT_EQ(readelf.status, 0) << readelf.err;
+    std::vector<std::string> needed;
+    std::stringstream lines(readelf.out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const size_t open = line.find("(NEEDED)") != std::string::npos ? line.find('[') : line.npos;
+        if (open != std::string::npos)
+            needed.push_back(line.substr(open + 1, line.find(']') - open - 1));
+    }
+    EXPECT_EQ(needed, (std::vector<std::string>{"liblog.so", "libc.so.6"}));
+}
+
 TEST(ModuleLibrary, RecordHoldsTheHeaderAndEntries) {
     const hw_module_t* common = nullptr;
     char error[256] = "";

@@ -53,6 +53,14 @@ std::vector<Scenario> argument_scenarios() {
          echoed("3", ", i32 1") + kUsage, "service: unknown option bogus\n", 10},
         {"ItemWordsAreCaseSensitive", world, call({"foo", "3", "I32", "1"}), echoed("3") + kUsage,
          "service: unknown option I32\n", 10},
+        {"FullOutputStillCalls", world, call({"foo", "5", "i32", "1"}), "", kFullLine, 10,
+         foo_received("5", ", i32 1"), kFullOutput},
+        {"BadItemOnFullOutputKeepsOneStatus", world, call({"foo", "3", "bogus"}), "",
+         std::string("service: unknown option bogus\n") + kFullLine, 10, foo_received("3"),
+         kFullOutput},
+        // The error line has nowhere to go; the call is made all the same.
+        {"ClosedErrorStillCalls", world, call({"foo", "3", "i32", "1", "bogus"}),
+         echoed("3", ", i32 1") + kUsage, "", 10, foo_received("3", ", i32 1"), kClosedError},
         {"HyphenWordsBelongToTheCommand", world, call({"foo", "3", "i32", "-1", "s16", "-h"}),
          echoed("3", ", i32 -1, s16 \"-h\""), "", 0},
     };

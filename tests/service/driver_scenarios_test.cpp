@@ -63,6 +63,18 @@ std::vector<Scenario> driver_scenarios() {
         {"NoManagerCheck", no_manager(), {"check", "foo"}, "", kNoManager, 20},
         {"NoManagerList", no_manager(), {"list"}, "", kNoManager, 20},
         {"NoManagerCall", no_manager(), {"call", "foo", "1"}, "", kNoManager, 20},
+        // Output that cannot be written is reported after the command ran.
+        {"HelpOnFullOutput", world, {"-h"}, "", kFullLine, 10, "", kFullOutput},
+        {"CheckOnFullOutput", world, {"check", "foo"}, "", kFullLine, 10, "", kFullOutput},
+        {"UsageErrorOnFullOutputKeepsOneStatus",
+         world,
+         {"check"},
+         "",
+         std::string("service: No service specified for check\n") + kFullLine,
+         10,
+         "",
+         kFullOutput},
+        {"NoManagerOnFullOutput", no_manager(), {"-h"}, "", kNoManager, 20, "", kFullOutput},
     };
 }
 

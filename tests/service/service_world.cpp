@@ -4,8 +4,13 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <fstream>
 #include <sstream>
+
+#include <testsupport/isolation.h>
 
 using testsupport::run_program;
 
@@ -17,6 +22,8 @@ const char* const kUsage =
     "Options:\n"
     "   i32: Write the integer INT into the send parcel.\n"
     "   s16: Write the UTF-16 string STR into the send parcel.\n";
+
+const char* const kFullLine = "service: write error: No space left on device\n";
 
 World standard_world() {
     return World{true, {}, {"foo=DESC", "bar=x.IBar:fail", "nodesc=x.INo:nodesc", "empty="}};
@@ -50,7 +57,30 @@ std::string scenario_test_name(const ::testing::TestParamInfo<Scenario>& info) {
     return info.param.name;
 }
 
-namespace {
+std::string start_world(const World& world) {
+    std::string directory = testsupport::temp_dir() + "/world-XXXXXX";
+    if (mkdtemp(&directory[0]) == nullptr) {
+        ADD_FAILURE() << "mkdtemp: " << strerror(errno);
+        return "";
+    }
+    const std::string record = directory + "/received";
+    if (world.manager) {
+        std::vector<std::string> args = {"--daemon"};
+        for (const std::string& name : world.stale) {
+            args.push_back("--stale");
+            args.push_back(name);
+        }
+        testsupport::RunResult manager = run_program("servicemanager", args);
+        EXPECT_EQ(manager.status, 0) << manager.err;
+    }
+    if (!world.services.empty()) {
+        std::vector<std::string> args = {"--daemon", "--record", record};
+        args.insert(args.end(), world.services.begin(), world.services.end());
+        testsupport::RunResult host = run_program("servicehost", args);
+        EXPECT_EQ(host.status, 0) << host.err;
+    }
+    return record;
+}
 
 std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -59,37 +89,15 @@ std::string read_file(const std::string& path) {
     return contents.str();
 }
 
-}  // namespace
-
 void run_scenario(const Scenario& scenario) {
-    char directory[] = "/tmp/service-scenario-XXXXXX";
-    ASSERT_NE(mkdtemp(directory), nullptr);
-    const std::string record = std::string(directory) + "/received";
+    const std::string record = start_world(scenario.world);
+    ASSERT_FALSE(::testing::Test::HasFailure());
 
-    if (scenario.world.manager) {
-        std::vector<std::string> args = {"--daemon"};
-        for (const std::string& name : scenario.world.stale) {
-            args.push_back("--stale");
-            args.push_back(name);
-        }
-        testsupport::RunResult manager = run_program("servicemanager", args);
-        ASSERT_EQ(manager.status, 0) << manager.err;
-    }
-    if (!scenario.world.services.empty()) {
-        std::vector<std::string> args = {"--daemon", "--record", record};
-        args.insert(args.end(), scenario.world.services.begin(), scenario.world.services.end());
-        testsupport::RunResult host = run_program("servicehost", args);
-        ASSERT_EQ(host.status, 0) << host.err;
-    }
-
-    testsupport::RunResult run = run_program("service", scenario.args);
+    testsupport::RunResult run = run_program("service", scenario.args, "", scenario.streams);
     EXPECT_EQ(run.out, scenario.out);
     EXPECT_EQ(run.err, scenario.err);
     EXPECT_EQ(run.status, scenario.status);
     if (!scenario.received.empty()) {
         EXPECT_EQ(read_file(record), scenario.received);
     }
-
-    unlink(record.c_str());
-    rmdir(directory);
 }

@@ -32,7 +32,16 @@ struct Scenario {
     // What the services received, as servicehost --record writes it; not
     // checked when empty.
     std::string received;
+    // The tool's standard output and error: captured, closed or /dev/full.
+    testsupport::Streams streams;
 };
+
+// Standard output on /dev/full, or closed; standard error closed.
+constexpr testsupport::Streams kFullOutput{testsupport::Stream::Full};
+constexpr testsupport::Streams kClosedOutput{testsupport::Stream::Closed};
+constexpr testsupport::Streams kClosedError{testsupport::Stream::Captured,
+                                            testsupport::Stream::Closed};
+extern const char* const kFullLine;  // the write error on /dev/full
 
 std::ostream& operator<<(std::ostream& os, const Scenario& scenario);
 std::string scenario_test_name(const ::testing::TestParamInfo<Scenario>& info);
@@ -42,6 +51,11 @@ extern const char* const kUsage;
 
 // The descriptor query's code, as the record shows it.
 std::string descriptor_query_code();
+
+// Starts the world's daemons in the test's namespace; returns the path of
+// the file where the services record what they receive.
+std::string start_world(const World& world);
+std::string read_file(const std::string& path);
 
 // Starts the world and runs the scenario; checks every expectation.
 void run_scenario(const Scenario& scenario);

@@ -84,8 +84,16 @@ TextOutput& TextOutput::print(const char* text, size_t length) {
 void TextOutput::flush() {
     if (mPending.empty())
         return;
-    writeFully(mFd, mPending.data(), mPending.size());
+    const int error = writeFully(mFd, mPending.data(), mPending.size());
+    if (error != 0 && mWriteError == 0)
+        mWriteError = error;
     mPending.clear();
+}
+
+int TextOutput::takeWriteError() {
+    const int error = mWriteError;
+    mWriteError = 0;
+    return error;
 }
 
 TextOutput& TextOutput::operator<<(const char* text) {

@@ -1,17 +1,54 @@
 #include <testsupport/isolation.h>
 
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace testsupport {
 
 namespace {
+
 constexpr const char* kMarker = "TARSEL_ISOLATED";
+
+std::string gPrivateTemp;
+
+void remove_private_temp() {
+    umount2(gPrivateTemp.c_str(), MNT_DETACH);
+    rmdir(gPrivateTemp.c_str());
+}
+
+[[noreturn]] void give_up(const char* step) {
+    fprintf(stderr, "cannot make a private temporary directory: %s: %s\n", step, strerror(errno));
+    exit(1);
+}
+
+// A directory of this process's own as TMPDIR, a tmpfs seen only in its
+// mount namespace: what its programs make there (valgrind's files, named
+// from process ids that repeat in every PID namespace, for one) cannot meet
+// another test's, and goes with the namespace.
+void use_private_temp_dir() {
+    std::string pattern = temp_dir() + "/tarsel-test-XXXXXX";
+    if (mkdtemp(&pattern[0]) == nullptr)
+        give_up("mkdtemp");
+    gPrivateTemp = pattern;
+    if (mount("tmpfs", gPrivateTemp.c_str(), "tmpfs", 0, "mode=1777") != 0)
+        give_up("mount");
+    if (setenv("TMPDIR", gPrivateTemp.c_str(), 1) != 0)
+        give_up("setenv");
+    atexit(remove_private_temp);
+}
+
+}  // namespace
+
+std::string temp_dir() {
+    const char* dir = getenv("TMPDIR");
+    return dir != nullptr && *dir != '\0' ? dir : "/tmp";
 }
 
 bool is_isolated() {
@@ -20,8 +57,10 @@ bool is_isolated() {
 }
 
 void enter_private_namespace(int argc, char** argv) {
-    if (is_isolated())
+    if (is_isolated()) {
+        use_private_temp_dir();
         return;
+    }
     if (setenv(kMarker, "1", 1) != 0) {
         perror("setenv");
         exit(1);

@@ -33,6 +33,16 @@ void close_pipe(int fds[2]) {
         close(fds[1]);
 }
 
+// In the child, before exec: a pipe stays as it is.
+void set_up_stream(int fd, Stream stream) {
+    if (stream == Stream::Closed) {
+        close(fd);
+    } else if (stream == Stream::Full) {
+        const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+        dup2(full, fd);
+    }
+}
+
 }  // namespace
 
 std::string program_path(const std::string& name) {
@@ -57,11 +67,12 @@ std::vector<std::string> target_command(const std::string& path,
 }
 
 RunResult run_program(const std::string& name, const std::vector<std::string>& args,
-                      const std::string& input) {
-    return run_command(program_command(name, args), input);
+                      const std::string& input, const Streams& streams) {
+    return run_command(program_command(name, args), input, streams);
 }
 
-RunResult run_command(const std::vector<std::string>& argv, const std::string& input) {
+RunResult run_command(const std::vector<std::string>& argv, const std::string& input,
+                      const Streams& streams) {
     RunResult result;
     int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1};
     if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
@@ -84,6 +95,10 @@ RunResult run_command(const std::vector<std::string>& argv, const std::string& i
         dup2(in[0], 0);
         dup2(out[1], 1);
         dup2(err[1], 2);
+        set_up_stream(STDOUT_FILENO, streams.out);
+        set_up_stream(STDERR_FILENO, streams.err);
+        if (streams.closed_in)
+            close(STDIN_FILENO);
         signal(SIGPIPE, SIG_DFL);
         execvp(cargv[0], cargv.data());
         dprintf(2, "exec %s: %s\n", cargv[0], strerror(errno));

@@ -23,6 +23,9 @@ public:
     TextOutput& print(const char* text, size_t length);
     // Writes out whatever has been gathered.
     void flush();
+    // The errno of the first write that failed since the last call, or 0;
+    // text that could not be written is dropped.
+    int takeWriteError();
 
     TextOutput& operator<<(const char* text);
     TextOutput& operator<<(const String8& text);
@@ -38,6 +41,7 @@ public:
 private:
     int mFd;
     std::string mPending;
+    int mWriteError = 0;
 };
 
 // Ends the line.

@@ -6,8 +6,8 @@
 
 namespace android {
 
-// Writes every byte, going on after interruptions and short writes; stops
-// early only when the descriptor takes no more (its reader is gone).
-ANDROID_API void writeFully(int fd, const char* bytes, size_t size);
+// Writes every byte, going on after interruptions and short writes. Returns
+// 0, or the errno of the write that failed (the rest is not written).
+ANDROID_API int writeFully(int fd, const char* bytes, size_t size);
 
 }  // namespace android

@@ -12,6 +12,16 @@ struct RunResult {
     int status = -1;
 };
 
+// What a program's standard output or error is: a pipe the test reads, a
+// closed descriptor, or /dev/full, where every write fails.
+enum class Stream { Captured, Closed, Full };
+struct Streams {
+    Stream out = Stream::Captured;
+    Stream err = Stream::Captured;
+    // Standard input too, which is otherwise the given input.
+    bool closed_in = false;
+};
+
 // Full path of a program built by the project (bin/NAME).
 std::string program_path(const std::string& name);
 // Full path of the library directory of the build (lib/).
@@ -21,10 +31,11 @@ std::string library_dir();
 // added), with standard input from input, and waits for it. Programs built
 // for another machine run through the target's runner (an emulator).
 RunResult run_program(const std::string& name, const std::vector<std::string>& args,
-                      const std::string& input = "");
+                      const std::string& input = "", const Streams& streams = {});
 
 // Runs any command (argv[0] looked up in PATH).
-RunResult run_command(const std::vector<std::string>& argv, const std::string& input = "");
+RunResult run_command(const std::vector<std::string>& argv, const std::string& input = "",
+                      const Streams& streams = {});
 
 // The argument vector that runs a project program, runner included.
 std::vector<std::string> program_command(const std::string& name,
