@@ -58,6 +58,8 @@ endif()
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
+set(CPACK_TARSEL_MANDIR ${CMAKE_INSTALL_MANDIR})
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/compress_manual_pages.cmake)
 # dpkg-shlibdeps looks up the libraries of the architecture it is told is
 # the host's: for a cross build, in the target's own Debian packages.
 configure_file(${CMAKE_CURRENT_LIST_DIR}/cpack_project_config.cmake.in

@@ -1,5 +1,7 @@
 #include "installed_tree.h"
 
+#include <testsupport/isolation.h>
+
 #include <stdlib.h>
 
 #include <algorithm>
@@ -21,9 +23,9 @@ void must(const std::string& step, const std::vector<std::string>& command) {
 }  // namespace
 
 InstalledTree::InstalledTree() {
-    char pattern[] = "/tmp/tarsel-install-XXXXXX";
-    if (mkdtemp(pattern) == nullptr)
-        throw std::runtime_error("cannot make a temporary directory");
+    std::string pattern = testsupport::temp_dir() + "/tarsel-install-XXXXXX";
+    if (mkdtemp(&pattern[0]) == nullptr)
+        throw std::runtime_error("cannot make a temporary directory in " + testsupport::temp_dir());
     // Canonical, so that paths the programs print compare equal.
     scratch_ = std::filesystem::canonical(pattern).string();
     if (!g_source.deb.empty()) {

@@ -40,6 +40,9 @@ TEST_F(InstalledTreeTest, HoldsTheProgramsLibrariesAndModuleAndNothingElse) {
                                         kLibs + "/libhardware.so", kLibs + "/liblog.so",
                                         kLibs + "/libutils.so"}));
     EXPECT_EQ(tree_->files_under("include"), std::vector<std::string>{});
+    EXPECT_EQ(
+        tree_->files_under("share/doc/tarsel"),
+        (std::vector<std::string>{"share/doc/tarsel/changelog.gz", "share/doc/tarsel/copyright"}));
 }
 
 // Every run path is relative to the binary: a path into the build tree
