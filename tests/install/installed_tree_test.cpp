@@ -19,6 +19,7 @@ const std::string kBin = TARSEL_INSTALL_BINDIR;
 const std::string kSbin = TARSEL_INSTALL_SBINDIR;
 const std::string kLibs = TARSEL_INSTALL_PRIVATE_LIBDIR;
 const std::string kModules = TARSEL_INSTALL_MODULEDIR;
+const std::string kDocs = TARSEL_INSTALL_DOCDIR;
 
 class InstalledTreeTest : public ::testing::Test {
 protected:
@@ -40,9 +41,8 @@ TEST_F(InstalledTreeTest, HoldsTheProgramsLibrariesAndModuleAndNothingElse) {
                                         kLibs + "/libhardware.so", kLibs + "/liblog.so",
                                         kLibs + "/libutils.so"}));
     EXPECT_EQ(tree_->files_under("include"), std::vector<std::string>{});
-    EXPECT_EQ(
-        tree_->files_under("share/doc/tarsel"),
-        (std::vector<std::string>{"share/doc/tarsel/changelog.gz", "share/doc/tarsel/copyright"}));
+    EXPECT_EQ(tree_->files_under(kDocs),
+              (std::vector<std::string>{kDocs + "/changelog.gz", kDocs + "/copyright"}));
 }
 
 // Every run path is relative to the binary: a path into the build tree
