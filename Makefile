@@ -4,7 +4,7 @@ FUZZ_SECONDS ?= 60
 # The test preset of the host suite: CI runs host-repeated.
 HOST_TESTS ?= host
 
-.PHONY: all demo test test-host test-armhf build-host sanitize fuzz bench lint clean
+.PHONY: all demo test test-host test-armhf build-host sanitize fuzz bench lint package clean
 
 all: build-host
 
@@ -59,6 +59,15 @@ bench:
 	cmake --preset bench
 	cmake --build --preset bench -j $(JOBS)
 	bench/run.sh build/bench
+
+# The Debian packages for amd64 and armhf, each checked with lintian and its
+# programs run from the package unpacked (armhf under qemu).
+package:
+	scripts/install-deps.sh build test armhf package
+	for preset in host armhf; do \
+	    cmake --preset $$preset && cmake --build --preset $$preset -j $(JOBS) || exit 1; \
+	done
+	JOBS=$(JOBS) scripts/package.sh build/host build/armhf
 
 clean:
 	rm -rf build

@@ -5,10 +5,8 @@
 
 #include <hardware/power.h>
 #include <startup/StandardStreams.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -51,22 +49,9 @@ std::optional<int32_t> parse_int32(const char* text) {
     exit(2);
 }
 
-// lib/hw beside the directory this program lives in.
-std::string default_module_dir() {
-    char self[PATH_MAX];
-    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length <= 0)
-        return "lib/hw";
-    std::string path(self, static_cast<size_t>(length));
-    for (int up = 0; up < 2; ++up) {
-        size_t slash = path.find_last_of('/');
-        path.erase(slash == std::string::npos ? 0 : slash);
-    }
-    return path + "/lib/hw";
-}
-
 struct Command {
-    std::string module_dir;
+    // None for the loader's own module directory.
+    std::optional<std::string> module_dir;
     std::vector<Call> calls;
 };
 
@@ -78,8 +63,6 @@ Command parse(int argc, char** argv) {
             usage_error("--module-dir needs a directory");
         command.module_dir = argv[i + 1];
         i += 2;
-    } else {
-        command.module_dir = default_module_dir();
     }
     while (i < argc) {
         const std::string word = argv[i++];
@@ -144,8 +127,12 @@ int main(int argc, char** argv) {
     const Command command = parse(argc, argv);
     const hw_module_t* common = nullptr;
     char error[512];
-    if (hw_get_module_from(command.module_dir.c_str(), POWER_HARDWARE_MODULE_ID, &common, error,
-                           sizeof error) != 0) {
+    const int status =
+        command.module_dir
+            ? hw_get_module_from(command.module_dir->c_str(), POWER_HARDWARE_MODULE_ID, &common,
+                                 error, sizeof error)
+            : hw_get_module(POWER_HARDWARE_MODULE_ID, &common, error, sizeof error);
+    if (status != 0) {
         fprintf(stderr, "powerctl: %s\n", error);
         return 1;
     }

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -77,4 +78,27 @@ extern "C" int hw_get_module_from(const char* dir, const char* id,
     record->dso = dso;
     *module = record;
     return 0;
+}
+
+extern "C" int hw_get_module(const char* id, const struct hw_module_t** module, char* error,
+                             size_t error_size) {
+    const ErrorSink sink{error, error_size};
+    Dl_info self{};
+    if (dladdr(reinterpret_cast<void*>(&hw_get_module), &self) == 0 || self.dli_fname == nullptr) {
+        return sink.fail(-ENOENT, "cannot find the module loader's own library");
+    }
+    // The library's own file, not a link to it nor a run path's "..".
+    char library[PATH_MAX];
+    if (realpath(self.dli_fname, library) == nullptr) {
+        const int error_number = errno;
+        return sink.fail(-error_number, "cannot find the module loader's own library %s: %s",
+                         self.dli_fname, strerror(error_number));
+    }
+    const char* slash = strrchr(library, '/');
+    char dir[PATH_MAX];
+    int length = snprintf(dir, sizeof dir, "%.*s/hw", static_cast<int>(slash - library), library);
+    if (length < 0 || static_cast<size_t>(length) >= sizeof dir) {
+        return sink.fail(-ENAMETOOLONG, "module directory beside %s is too long", library);
+    }
+    return hw_get_module_from(dir, id, module, error, error_size);
 }

@@ -55,8 +55,13 @@ std::string library_dir() {
 
 std::vector<std::string> program_command(const std::string& name,
                                          const std::vector<std::string>& args) {
+    return target_command(program_path(name), args);
+}
+
+std::vector<std::string> target_command(const std::string& path,
+                                        const std::vector<std::string>& args) {
     std::vector<std::string> argv = target_runner();
-    argv.push_back(program_path(name));
+    argv.push_back(path);
     argv.insert(argv.end(), args.begin(), args.end());
     return argv;
 }

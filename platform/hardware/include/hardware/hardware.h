@@ -46,6 +46,12 @@ HARDWARE_API int hw_get_module_from(const char* dir, const char* id,
                                     const struct hw_module_t** module, char* error,
                                     size_t error_size);
 
+// hw_get_module_from on the module directory: hw/ beside the library this
+// loader was loaded from, so that a tree of programs, libraries and modules
+// works wherever it is put.
+HARDWARE_API int hw_get_module(const char* id, const struct hw_module_t** module, char* error,
+                               size_t error_size);
+
 #ifdef __cplusplus
 }
 #endif

@@ -40,5 +40,9 @@ RunResult run_command(const std::vector<std::string>& argv, const std::string& i
 // The argument vector that runs a project program, runner included.
 std::vector<std::string> program_command(const std::string& name,
                                          const std::vector<std::string>& args);
+// The argument vector that runs the target's program at `path`, runner
+// included: a program of an installed tree rather than of the build.
+std::vector<std::string> target_command(const std::string& path,
+                                        const std::vector<std::string>& args);
 
 }  // namespace testsupport
