@@ -11,6 +11,7 @@
 #include <testsupport/isolation.h>
 
 #include "governor.h"
+#include "governor_name.h"
 #include "sim_sys.h"
 
 namespace {
@@ -67,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     char name[kGovernorNameSize];
-    load_governor_name(name);
+    copy_governor_name(name);
     if (name[kGovernorNameSize - 1] != '\0' || expected_name(data, size) != name)
         abort();
     const bool interactive = strncmp(name, "interactive", 11) == 0;
