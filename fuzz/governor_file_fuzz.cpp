@@ -1,14 +1,13 @@
 // Whatever the governor file holds, read_governor keeps a whole name of at
 // most 19 bytes without line ends, and tune_governor writes the tunables of
 // the governor that name stands for, and no others.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include <testsupport/isolation.h>
+#include <testsupport/stderr_capture.h>
 
 #include "governor.h"
 #include "governor_name.h"
@@ -30,24 +29,6 @@ std::string expected_name(const uint8_t* data, size_t size) {
     return name;
 }
 
-// The module logs to standard error; the fuzzer's own reports must not mix
-// with it.
-class QuietStderr {
-public:
-    QuietStderr() : mSaved(dup(2)) {
-        FILE* null = fopen("/dev/null", "w");
-        dup2(fileno(null), 2);
-        fclose(null);
-    }
-    ~QuietStderr() {
-        dup2(mSaved, 2);
-        close(mSaved);
-    }
-
-private:
-    int mSaved;
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -61,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g_sys->file(kInteractive, "");
     g_sys->file(kOndemand, "");
     {
-        QuietStderr quiet;
+        // The module's log is kept from the fuzzer's own reports.
+        testsupport::StderrCapture quiet;
         if (read_governor() != 0)
             abort();
         tune_governor();

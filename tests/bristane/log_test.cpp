@@ -2,27 +2,18 @@
 
 #include <gtest/gtest.h>
 #include <log/log.h>
-#include <sys/mman.h>
-#include <unistd.h>
+#include <testsupport/stderr_capture.h>
 
 #include <string>
 
 namespace {
 
-// Runs `log` with standard error on a memory file and returns what it wrote.
+// What `log` writes to standard error.
 template <typename Log>
 std::string logged(Log log) {
-    int capture = memfd_create("log", MFD_CLOEXEC);
-    int saved = dup(STDERR_FILENO);
-    dup2(capture, STDERR_FILENO);
+    testsupport::StderrCapture capture;
     log();
-    dup2(saved, STDERR_FILENO);
-    close(saved);
-    std::string text(4096, '\0');
-    ssize_t count = pread(capture, text.data(), text.size(), 0);
-    close(capture);
-    text.resize(count > 0 ? static_cast<size_t>(count) : 0);
-    return text;
+    return capture.take();
 }
 
 struct PriorityCase {

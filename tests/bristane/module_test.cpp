@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <hardware/power.h>
+#include <testsupport/power_module_loader.h>
 #include <testsupport/process.h>
 
 #include <cstring>
@@ -39,12 +40,8 @@ TEST(ModuleLibrary, LogsThroughTheLogLibrary) {
 }
 
 TEST(ModuleLibrary, RecordHoldsTheHeaderAndEntries) {
-    const hw_module_t* common = nullptr;
-    char error[256] = "";
-    ASSERT_EQ(hw_get_module_from((testsupport::library_dir() + "/hw").c_str(), "power", &common,
-                                 error, sizeof error),
-              0)
-        << error;
+    const power_module* power = testsupport::load_power_module();
+    const hw_module_t* common = &power->common;
     EXPECT_EQ(common->tag, 0x48574D54u);
     EXPECT_EQ(common->module_api_version, 0x0002);
     EXPECT_EQ(common->hal_api_version, 0x0100);
@@ -56,7 +53,6 @@ TEST(ModuleLibrary, RecordHoldsTheHeaderAndEntries) {
     EXPECT_NE(common->dso, nullptr);
     for (uint32_t word : common->reserved)
         EXPECT_EQ(word, 0u);
-    const auto* power = reinterpret_cast<const power_module*>(common);
     EXPECT_NE(power->init, nullptr);
     EXPECT_NE(power->setInteractive, nullptr);
     EXPECT_NE(power->powerHint, nullptr);

@@ -7,9 +7,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <testsupport/stderr_capture.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -83,12 +83,9 @@ TEST(PulseStress, ManyThreadsNeverWriteAWrongFile) {
     for (int f = 0; f < kOwnFiles; ++f)
         sim.file("own/" + std::to_string(f), "");
 
+    // The module's log, to see the failures.
+    testsupport::StderrCapture log;
     const int descriptors_before = open_descriptors();
-    // The module's log goes to a memory file, to count the failures.
-    int log = memfd_create("power-log", MFD_CLOEXEC);
-    int saved_stderr = dup(STDERR_FILENO);
-    ASSERT_GE(log, 0);
-    dup2(log, STDERR_FILENO);
 
     std::atomic<bool> done{false};
     std::vector<std::thread> own;
@@ -103,15 +100,7 @@ TEST(PulseStress, ManyThreadsNeverWriteAWrongFile) {
     for (std::thread& thread : own)
         thread.join();
 
-    dup2(saved_stderr, STDERR_FILENO);
-    std::string text;
-    char buffer[65536];
-    ssize_t count;
-    for (off_t at = 0; (count = pread(log, buffer, sizeof buffer, at)) > 0; at += count) {
-        text.append(buffer, static_cast<size_t>(count));
-    }
-    close(log);
-    close(saved_stderr);
+    const std::string text = log.take();
 
     EXPECT_EQ(text.find("ThreadSanitizer"), std::string::npos) << text;
     EXPECT_NE(text.find("Error writing to boostpulse: No space left on device"), std::string::npos)
