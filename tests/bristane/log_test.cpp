@@ -4,6 +4,7 @@
 #include <log/log.h>
 #include <testsupport/stderr_capture.h>
 
+#include <ostream>
 #include <string>
 
 namespace {
@@ -17,6 +18,7 @@ std::string logged(Log log) {
 }
 
 struct PriorityCase {
+    std::string name;
     int priority;
     char letter;
 };
@@ -29,12 +31,20 @@ TEST_P(LogPriority, LetterTagMessage) {
               std::string(1, test.letter) + "/Tag: n=7\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Letters, LogPriority,
-                         ::testing::Values(PriorityCase{0, '?'}, PriorityCase{1, '?'},
-                                           PriorityCase{2, 'V'}, PriorityCase{3, 'D'},
-                                           PriorityCase{4, 'I'}, PriorityCase{5, 'W'},
-                                           PriorityCase{6, 'E'}, PriorityCase{7, 'F'},
-                                           PriorityCase{8, '?'}, PriorityCase{-1, '?'}));
+void PrintTo(const PriorityCase& test, std::ostream* out) {
+    *out << test.name;
+}
+
+const PriorityCase kPriorities[] = {
+    {"Unknown", ANDROID_LOG_UNKNOWN, '?'}, {"Default", ANDROID_LOG_DEFAULT, '?'},
+    {"Verbose", ANDROID_LOG_VERBOSE, 'V'}, {"Debug", ANDROID_LOG_DEBUG, 'D'},
+    {"Info", ANDROID_LOG_INFO, 'I'},       {"Warn", ANDROID_LOG_WARN, 'W'},
+    {"Error", ANDROID_LOG_ERROR, 'E'},     {"Fatal", ANDROID_LOG_FATAL, 'F'},
+    {"Silent", ANDROID_LOG_SILENT, '?'},   {"Negative", -1, '?'},
+};
+
+INSTANTIATE_TEST_SUITE_P(Letters, LogPriority, ::testing::ValuesIn(kPriorities),
+                         [](const auto& param_info) { return param_info.param.name; });
 
 TEST(Log, DropsOnlyOneTrailingNewline) {
     EXPECT_EQ(logged([] { __android_log_print(ANDROID_LOG_ERROR, "T", "a\n\n"); }), "E/T: a\n\n");
