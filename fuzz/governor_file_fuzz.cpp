@@ -19,6 +19,8 @@ const char* const kInteractive = "cpufreq/interactive/timer_rate";
 const char* const kOndemand = "cpufreq/ondemand/up_threshold";
 
 simsys::SimSys* g_sys = nullptr;
+// The module's log, kept from the fuzzer's own reports.
+testsupport::StderrCapture* g_log = nullptr;
 
 // The name the module must have made of the file's bytes.
 std::string expected_name(const uint8_t* data, size_t size) {
@@ -34,6 +36,8 @@ std::string expected_name(const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     testsupport::enter_private_namespace(*argc, *argv);
     g_sys = new simsys::SimSys();
+    g_log = new testsupport::StderrCapture();
+    g_log->pause();
     return 0;
 }
 
@@ -41,13 +45,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g_sys->file(simsys::kGovernor, std::string(reinterpret_cast<const char*>(data), size));
     g_sys->file(kInteractive, "");
     g_sys->file(kOndemand, "");
-    {
-        // The module's log is kept from the fuzzer's own reports.
-        testsupport::StderrCapture quiet;
-        if (read_governor() != 0)
-            abort();
-        tune_governor();
-    }
+    g_log->resume();
+    const int status = read_governor();
+    tune_governor();
+    g_log->take();
+    g_log->pause();
+    if (status != 0)
+        abort();
 
     char name[kGovernorNameSize];
     copy_governor_name(name);

@@ -18,6 +18,9 @@
 
 namespace {
 
+// What the tool writes to standard error, captured run by run.
+testsupport::StderrCapture* g_errors = nullptr;
+
 android::sp<InProcessManager> make_manager() {
     android::sp<InProcessManager> manager = new InProcessManager();
     manager->addStale("gone");
@@ -41,13 +44,15 @@ void check_error_lines(const std::string& errors) {
 
 }  // namespace
 
-// Standard output is thrown away; what the tool writes to standard error is
-// captured for checking on each run, while the fuzzer's own reports still
-// reach the terminal.
+// Standard output is thrown away; standard error is captured for checking
+// while the tool runs, and between runs the fuzzer's own reports reach the
+// terminal.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     FILE* null = fopen("/dev/null", "w");
     dup2(fileno(null), 1);
     fclose(null);
+    g_errors = new testsupport::StderrCapture();
+    g_errors->pause();
     return 0;
 }
 
@@ -75,15 +80,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         argv.push_back(&w[0]);
     argv.push_back(nullptr);
 
-    int status = -1;
-    std::string errors;
-    {
-        testsupport::StderrCapture capture;
-        status = service::run_service_tool(manager, static_cast<int>(words.size()), argv.data());
-        android::aout.flush();
-        android::aerr.flush();
-        errors = capture.take();
-    }
+    g_errors->resume();
+    const int status =
+        service::run_service_tool(manager, static_cast<int>(words.size()), argv.data());
+    android::aout.flush();
+    android::aerr.flush();
+    const std::string errors = g_errors->take();
+    g_errors->pause();
     if (status != 0 && status != 10 && status != 20)
         abort();
     check_error_lines(errors);

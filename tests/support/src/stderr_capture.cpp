@@ -25,24 +25,35 @@ StderrCapture::StderrCapture() {
     if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
         fail("pipe2");
     read_end_ = ends[0];
+    write_end_ = ends[1];
     // Blocking on the writers' side: a line is never dropped.
-    if (fcntl(ends[1], F_SETFL, 0) != 0)
+    if (fcntl(write_end_, F_SETFL, 0) != 0)
         fail("fcntl");
-    fflush(stderr);
     saved_stderr_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
-    if (saved_stderr_ < 0 || dup2(ends[1], STDERR_FILENO) < 0)
-        fail("dup2");
-    // Descriptor 2 is now the only write end, so restoring it ends the reader.
-    close(ends[1]);
+    if (saved_stderr_ < 0)
+        fail("dup");
+    resume();
     reader_ = std::thread(&StderrCapture::read_until_closed, this);
 }
 
 StderrCapture::~StderrCapture() {
-    fflush(stderr);
-    dup2(saved_stderr_, STDERR_FILENO);
-    close(saved_stderr_);
+    pause();
+    // The last write end: the reader sees the end of the pipe and stops.
+    close(write_end_);
     reader_.join();
     close(read_end_);
+    close(saved_stderr_);
+}
+
+void StderrCapture::pause() {
+    fflush(stderr);
+    dup2(saved_stderr_, STDERR_FILENO);
+}
+
+void StderrCapture::resume() {
+    fflush(stderr);
+    if (dup2(write_end_, STDERR_FILENO) < 0)
+        fail("dup2");
 }
 
 std::string StderrCapture::take() {

@@ -7,7 +7,7 @@
 namespace testsupport {
 
 // Takes this process's standard error (descriptor 2) for as long as it
-// lives, and gives back what was written to it. The bytes go through a pipe
+// lives, unless paused, and gives back what was written to it. The bytes go through a pipe
 // drained by a thread of its own: a writer never blocks on a full buffer,
 // and a file-size limit that a test sets does not apply to the capture.
 class StderrCapture {
@@ -21,6 +21,11 @@ public:
     // Everything written since the last call, up to this moment.
     std::string take();
 
+    // Lets standard error through to where it went before, until resume():
+    // a fuzzer's own reports between runs, without a new capture per run.
+    void pause();
+    void resume();
+
 private:
     // Moves what the pipe holds into text_; called with mutex_ held.
     void drain();
@@ -28,6 +33,7 @@ private:
 
     int saved_stderr_ = -1;
     int read_end_ = -1;
+    int write_end_ = -1;
     std::mutex mutex_;
     std::string text_;
     std::thread reader_;
