@@ -1,12 +1,15 @@
+#include "boost_pulse.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 
 #include "error_text.h"
 #include "governor.h"
+#include "governor_name.h"
 #include "power_log.h"
-#include "power_module.h"
 #include "sysfs_paths.h"
 
 namespace {
@@ -23,7 +26,7 @@ const char* boost_pulse_path(const char* governor) {
 // Under the exclusive lock: tries the open once the governor is known.
 void open_for_governor(boost_power_module* module) {
     char name[kGovernorNameSize];
-    load_governor_name(name);
+    copy_governor_name(name);
     const char* path = boost_pulse_path(name);
     // With no file to open there is no system error: the governor has no
     // such device.
@@ -55,26 +58,6 @@ void close_pulse_file(boost_power_module* module, uint32_t failed_open) {
     pthread_rwlock_unlock(&module->lock);
 }
 
-// The "%d" text of a value, without snprintf's cost on the hot path.
-size_t format_pulse(int32_t value, char (&text)[80]) {
-    char digits[12];
-    size_t count = 0;
-    // Works on the magnitude as unsigned, so INT32_MIN needs no special case.
-    uint32_t magnitude =
-        value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
-    do {
-        digits[count++] = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    size_t length = 0;
-    if (value < 0)
-        text[length++] = '-';
-    while (count > 0)
-        text[length++] = digits[--count];
-    text[length] = '\0';
-    return length;
-}
-
 }  // namespace
 
 void open_pulse_file(boost_power_module* module) {
@@ -90,14 +73,11 @@ void open_pulse_file(boost_power_module* module) {
     pthread_rwlock_unlock(&module->lock);
 }
 
-void module_power_hint(power_module* base, power_hint_t hint, void* data) {
-    if (hint != POWER_HINT_INTERACTION && hint != POWER_HINT_CPU_BOOST)
-        return;
-    auto* module = reinterpret_cast<boost_power_module*>(base);
-
-    const int32_t value = data ? static_cast<int32_t>(reinterpret_cast<intptr_t>(data)) : 1;
+void send_boost_pulse(boost_power_module* module, int32_t value) {
+    // The "%d" text, without the locale or the heap.
     char text[80];
-    const size_t length = format_pulse(value, text);
+    const size_t length =
+        static_cast<size_t>(std::to_chars(text, text + sizeof text, value).ptr - text);
 
     // The shared lock keeps the descriptor open while it is written to;
     // only closing and opening take the lock alone.

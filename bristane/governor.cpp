@@ -9,7 +9,6 @@
 #include "error_text.h"
 #include "governor_name.h"
 #include "power_log.h"
-#include "power_module.h"
 #include "sysfs_paths.h"
 
 namespace {
@@ -25,21 +24,13 @@ bool is_line_end(char c) {
 
 }  // namespace
 
-bool is_ondemand(const char* name) {
-    return strncmp(name, "ondemand", 8) == 0;
-}
-
-bool is_interactive(const char* name) {
-    return strncmp(name, "interactive", 11) == 0;
-}
-
 int read_governor() {
     int fd = open(kScalingGovernorPath, O_RDONLY);
     if (fd < 0) {
         log_file_error("opening", kScalingGovernorPath, errno);
         return -1;
     }
-    // Read into a buffer of our own and publish it whole, so that no other
+    // Read into a buffer of our own and store it whole, so that no other
     // thread sees a name half read.
     char name[kGovernorNameSize];
     ssize_t count = read(fd, name, kGovernorNameSize - 1);
@@ -55,7 +46,7 @@ int read_governor() {
         name[--length] = '\0';
     // Bytes past the terminator are zero too, as in a buffer cleared at load.
     memset(name + length, 0, kGovernorNameSize - length);
-    publish_governor_name(name);
+    store_governor_name(name);
     return 0;
 }
 
@@ -73,7 +64,7 @@ void write_tunable(const char* path, const char* value) {
 void tune_governor() {
     // One copy of the name decides the whole set.
     char name[kGovernorNameSize];
-    load_governor_name(name);
+    copy_governor_name(name);
     if (is_interactive(name))
         write_tunable(kTimerRatePath, "30000");
     if (is_ondemand(name)) {
@@ -86,14 +77,9 @@ void tune_governor() {
     }
 }
 
-void module_init(power_module*) {
-    read_governor();
-    tune_governor();
-}
-
-void module_set_interactive(power_module*, int32_t on) {
+void tune_interactivity(bool on) {
     char name[kGovernorNameSize];
-    load_governor_name(name);
+    copy_governor_name(name);
     if (is_interactive(name))
         write_tunable(kTimerRatePath, on ? "30000" : "150000");
 }

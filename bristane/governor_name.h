@@ -1,19 +1,20 @@
 #pragma once
 
-// The governor name shared by all entries, which may run on several threads
-// and, for module_init and module_set_interactive, without the module's lock.
-// A sequence counter keeps readers from seeing half of two names.
+// The governor's name as last read, shared by every entry point. The entries
+// may run on several threads, and module_init and module_set_interactive
+// run without the record's lock, so the name is only ever copied whole,
+// under a lock of its own.
 
-#include <cstdint>
+#include <cstddef>
 
-#include "governor.h"
+// Room for a name of at most 19 bytes and its terminator.
+constexpr size_t kGovernorNameSize = 20;
 
-struct governor_name_state {
-    // Odd while a writer copies a name in.
-    uint32_t sequence;
-    uint32_t words[kGovernorNameSize / sizeof(uint32_t)];
-};
+// Replaces the name.
+void store_governor_name(const char (&name)[kGovernorNameSize]);
+// Copies the name as last stored (empty before the first store).
+void copy_governor_name(char (&name)[kGovernorNameSize]);
 
-extern governor_name_state governor_name;
-
-void publish_governor_name(const char (&name)[kGovernorNameSize]);
+// A governor is recognised by its name's prefix.
+bool is_ondemand(const char* name);
+bool is_interactive(const char* name);

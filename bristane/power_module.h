@@ -24,6 +24,5 @@ struct boost_power_module {
 void module_init(power_module* module);
 void module_set_interactive(power_module* module, int32_t on);
 void module_power_hint(power_module* module, power_hint_t hint, void* data);
-void open_pulse_file(boost_power_module* module);
 
 extern "C" boost_power_module HMI;

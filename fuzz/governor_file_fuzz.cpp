@@ -1,16 +1,16 @@
 // Whatever the governor file holds, read_governor keeps a whole name of at
 // most 19 bytes without line ends, and tune_governor writes the tunables of
 // the governor that name stands for, and no others.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include <testsupport/isolation.h>
+#include <testsupport/stderr_capture.h>
 
 #include "governor.h"
+#include "governor_name.h"
 #include "sim_sys.h"
 
 namespace {
@@ -19,6 +19,8 @@ const char* const kInteractive = "cpufreq/interactive/timer_rate";
 const char* const kOndemand = "cpufreq/ondemand/up_threshold";
 
 simsys::SimSys* g_sys = nullptr;
+// The module's log, kept from the fuzzer's own reports.
+testsupport::StderrCapture* g_log = nullptr;
 
 // The name the module must have made of the file's bytes.
 std::string expected_name(const uint8_t* data, size_t size) {
@@ -29,29 +31,13 @@ std::string expected_name(const uint8_t* data, size_t size) {
     return name;
 }
 
-// The module logs to standard error; the fuzzer's own reports must not mix
-// with it.
-class QuietStderr {
-public:
-    QuietStderr() : mSaved(dup(2)) {
-        FILE* null = fopen("/dev/null", "w");
-        dup2(fileno(null), 2);
-        fclose(null);
-    }
-    ~QuietStderr() {
-        dup2(mSaved, 2);
-        close(mSaved);
-    }
-
-private:
-    int mSaved;
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     testsupport::enter_private_namespace(*argc, *argv);
     g_sys = new simsys::SimSys();
+    g_log = new testsupport::StderrCapture();
+    g_log->pause();
     return 0;
 }
 
@@ -59,15 +45,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g_sys->file(simsys::kGovernor, std::string(reinterpret_cast<const char*>(data), size));
     g_sys->file(kInteractive, "");
     g_sys->file(kOndemand, "");
-    {
-        QuietStderr quiet;
-        if (read_governor() != 0)
-            abort();
-        tune_governor();
-    }
+    g_log->resume();
+    const int status = read_governor();
+    tune_governor();
+    g_log->take();
+    g_log->pause();
+    if (status != 0)
+        abort();
 
     char name[kGovernorNameSize];
-    load_governor_name(name);
+    copy_governor_name(name);
     if (name[kGovernorNameSize - 1] != '\0' || expected_name(data, size) != name)
         abort();
     const bool interactive = strncmp(name, "interactive", 11) == 0;

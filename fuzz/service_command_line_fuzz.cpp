@@ -1,7 +1,6 @@
 // The tool's whole command line, against a service manager in this process:
 // whatever the words, the tool ends with 0, 10 or 20 and every line it
 // writes to standard error is one of its own error lines.
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -10,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <testsupport/stderr_capture.h>
 #include <utils/TextOutput.h>
 
 #include <service/command_driver.h>
@@ -18,8 +18,8 @@
 
 namespace {
 
-int g_errors = -1;
-int g_stderr = -1;
+// What the tool writes to standard error, captured run by run.
+testsupport::StderrCapture* g_errors = nullptr;
 
 android::sp<InProcessManager> make_manager() {
     android::sp<InProcessManager> manager = new InProcessManager();
@@ -30,29 +30,6 @@ android::sp<InProcessManager> make_manager() {
     manager->add({"nodesc", "x.INo", Behaviour::NoDesc});
     manager->add({"empty", "", Behaviour::Echo});
     return manager;
-}
-
-// Standard output is thrown away; what the tool writes to standard error is
-// kept for checking, while the fuzzer's own reports still reach the terminal.
-void redirect_output() {
-    FILE* null = fopen("/dev/null", "w");
-    dup2(fileno(null), 1);
-    g_errors = memfd_create("service-errors", 0);
-    g_stderr = dup(2);
-}
-
-std::string take_errors() {
-    android::aerr.flush();
-    dup2(g_stderr, 2);
-    std::string text;
-    char buffer[4096];
-    lseek(g_errors, 0, SEEK_SET);
-    for (ssize_t n; (n = read(g_errors, buffer, sizeof buffer)) > 0;) {
-        text.append(buffer, static_cast<size_t>(n));
-    }
-    lseek(g_errors, 0, SEEK_SET);
-    ftruncate(g_errors, 0);
-    return text;
 }
 
 void check_error_lines(const std::string& errors) {
@@ -67,10 +44,20 @@ void check_error_lines(const std::string& errors) {
 
 }  // namespace
 
+// Standard output is thrown away; standard error is captured for checking
+// while the tool runs, and between runs the fuzzer's own reports reach the
+// terminal.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    FILE* null = fopen("/dev/null", "w");
+    dup2(fileno(null), 1);
+    fclose(null);
+    g_errors = new testsupport::StderrCapture();
+    g_errors->pause();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static android::sp<InProcessManager> manager = make_manager();
-    if (g_errors < 0)
-        redirect_output();
 
     // Words are separated by NUL bytes. The tool echoes words back in its
     // messages as typed, so newlines are left out of them.
@@ -93,11 +80,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         argv.push_back(&w[0]);
     argv.push_back(nullptr);
 
-    dup2(g_errors, 2);
+    g_errors->resume();
     const int status =
         service::run_service_tool(manager, static_cast<int>(words.size()), argv.data());
     android::aout.flush();
-    const std::string errors = take_errors();
+    android::aerr.flush();
+    const std::string errors = g_errors->take();
+    g_errors->pause();
     if (status != 0 && status != 10 && status != 20)
         abort();
     check_error_lines(errors);

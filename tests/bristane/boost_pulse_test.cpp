@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
 
 #include "power_harness.h"
 #include "powerctl_case.h"
@@ -98,85 +102,109 @@ TEST_P(PulseTest, WritesPulsesAndLogs) {
 
 INSTANTIATE_TEST_SUITE_P(Hints, PulseTest, ::testing::ValuesIn(kCases), case_name);
 
-// Each hint tries the open again: once the file appears, pulses flow.
-TEST(PulseFile, OpenIsTriedOnEveryHint) {
-    SimSys sim;
-    sim.governor("interactive").remove(kInteractivePulse);
-    LoadedModule power;
-    power.hint(2);
-    power.hint(2);
-    sim.file(kInteractivePulse, "");
-    power.hint(2, 9);
-    EXPECT_EQ(SimSys::describe(kInteractivePulse), "9");
-    EXPECT_EQ(
-        power.take_log(),
-        (std::vector<std::string>{
-            error_line("Error opening interactive boostpulse interface: No such file or directory"),
-            kOpenedInteractive}));
+// The module loaded into the test, for sequences that change the tree
+// between calls: how the tree is set up, the calls and changes, and every
+// file and log line they must leave.
+struct LoadedCase {
+    std::string name;
+    std::function<void(SimSys&)> arrange;
+    std::function<void(SimSys&, LoadedModule&)> run;
+    // Files whose contents differ from the arranged tree's at the end.
+    std::map<std::string, std::string> changed;
+    std::vector<std::string> log;
+};
+
+void PrintTo(const LoadedCase& test, std::ostream* out) {
+    *out << test.name;
 }
 
-// A reopen re-tunes: timer_rate goes back to 30000 after interactive 0, and
-// a new open failure is logged again since the write failure cleared the flag.
-TEST(PulseFile, ReopenAfterFailedWriteRetunes) {
-    SimSys sim;
-    sim.governor("interactive").full(kInteractivePulse);
-    LoadedModule power;
-    power.hint(2);
-    power.interactive(0);
-    EXPECT_EQ(SimSys::describe(kTimerRate), "150000");
+const std::string kOpenFailed =
+    error_line("Error opening interactive boostpulse interface: No such file or directory");
+const std::string kWriteFailed = error_line("Error writing to boostpulse: No space left on device");
 
-    sim.file(kTimerRate, "").file(kInteractivePulse, "");
-    power.hint(4, 3);
-    EXPECT_EQ(SimSys::describe(kTimerRate), "30000");
-    EXPECT_EQ(SimSys::describe(kInteractivePulse), "3");
-    EXPECT_EQ(power.take_log(),
-              (std::vector<std::string>{kOpenedInteractive,
-                                        error_line("Error writing to boostpulse: No space left on "
-                                                   "device"),
-                                        kOpenedInteractive}));
+const LoadedCase kLoadedCases[] = {
+    // Each hint tries the open again: once the file appears, pulses flow.
+    {"OpenIsTriedOnEveryHint",
+     [](SimSys& sim) { sim.governor("interactive").remove(kInteractivePulse); },
+     [](SimSys& sim, LoadedModule& power) {
+         power.hint(2);
+         power.hint(2);
+         sim.file(kInteractivePulse, "");
+         power.hint(2, 9);
+     },
+     tuned_with_pulses("9"),
+     {kOpenFailed, kOpenedInteractive}},
+    // A reopen re-tunes: timer_rate goes back to 30000 after interactive 0.
+    {"ReopenAfterFailedWriteRetunes",
+     [](SimSys& sim) { sim.governor("interactive").full(kInteractivePulse); },
+     [](SimSys& sim, LoadedModule& power) {
+         power.hint(2);
+         power.interactive(0);
+         // Emptied, so that only a new write leaves a value there.
+         sim.file(kTimerRate, "").file(kInteractivePulse, "");
+         power.hint(4, 3);
+     },
+     tuned_with_pulses("3"),
+     {kOpenedInteractive, kWriteFailed, kOpenedInteractive}},
+    // A new open failure is logged again, since the write failure cleared
+    // the flag.
+    {"FailedWriteClearsTheOpenWarning",
+     [](SimSys& sim) { sim.governor("interactive").full(kInteractivePulse); },
+     [](SimSys& sim, LoadedModule& power) {
+         power.hint(2);
+         sim.remove(kInteractivePulse);
+         power.hint(2);
+         power.hint(2);
+     },
+     tuned_with_pulses("(missing)"),
+     {kOpenedInteractive, kWriteFailed, kOpenFailed}},
+    // The unreadable governor sets the warning flag, so a later open failure
+    // stays quiet.
+    {"OpenFailureAfterUnreadableGovernorIsNotLogged",
+     [](SimSys& sim) { sim.directory(kGovernor); },
+     [](SimSys& sim, LoadedModule& power) {
+         power.hint(2);
+         sim.governor("interactive\n").remove(kInteractivePulse);
+         power.hint(2);
+     },
+     {{kGovernor, "interactive\n"}, {kInteractivePulse, "(missing)"}},
+     kUnreadableGovernor},
+    // Once open, pulses keep going to the first file even if the governor
+    // changes.
+    {"StaysWithTheFileOpenedFirst",
+     governor("interactive"),
+     [](SimSys& sim, LoadedModule& power) {
+         power.hint(2);
+         sim.governor("ondemand");
+         power.hint(2, 5);
+     },
+     [] {
+         std::map<std::string, std::string> files = tuned_with_pulses("15");
+         files[kGovernor] = "ondemand";
+         return files;
+     }(),
+     {kOpenedInteractive}},
+};
+
+class LoadedPulseTest : public ::testing::TestWithParam<LoadedCase> {};
+
+TEST_P(LoadedPulseTest, LeavesFilesAndLog) {
+    const LoadedCase& test = GetParam();
+    SimSys sim;
+    test.arrange(sim);
+    std::map<std::string, std::string> expected = SimSys::snapshot();
+    for (const auto& [file, bytes] : test.changed)
+        expected[file] = bytes;
+    LoadedModule power;
+
+    test.run(sim, power);
+
+    EXPECT_EQ(SimSys::snapshot(), expected);
+    EXPECT_EQ(power.take_log(), test.log);
 }
 
-TEST(PulseFile, FailedWriteClearsTheOpenWarning) {
-    SimSys sim;
-    sim.governor("interactive").full(kInteractivePulse);
-    LoadedModule power;
-    power.hint(2);
-    sim.remove(kInteractivePulse);
-    power.hint(2);
-    power.hint(2);
-    EXPECT_EQ(
-        power.take_log(),
-        (std::vector<std::string>{
-            kOpenedInteractive, error_line("Error writing to boostpulse: No space left on device"),
-            error_line(
-                "Error opening interactive boostpulse interface: No such file or directory")}));
-}
-
-// The unreadable governor sets the warning flag, so a later open failure
-// stays quiet.
-TEST(PulseFile, OpenFailureAfterUnreadableGovernorIsNotLogged) {
-    SimSys sim;
-    sim.directory(kGovernor);
-    LoadedModule power;
-    power.hint(2);
-    sim.governor("interactive\n").remove(kInteractivePulse);
-    power.hint(2);
-    EXPECT_EQ(power.take_log(), kUnreadableGovernor);
-    EXPECT_EQ(SimSys::describe(kTimerRate), "");
-}
-
-// Once open, pulses keep going to the first file even if the governor changes.
-TEST(PulseFile, StaysWithTheFileOpenedFirst) {
-    SimSys sim;
-    sim.governor("interactive");
-    LoadedModule power;
-    power.hint(2);
-    sim.governor("ondemand");
-    power.hint(2, 5);
-    EXPECT_EQ(SimSys::describe(kInteractivePulse), "15");
-    EXPECT_EQ(SimSys::describe(kOndemandPulse), "");
-    EXPECT_EQ(power.take_log(), std::vector<std::string>{kOpenedInteractive});
-}
+INSTANTIATE_TEST_SUITE_P(PulseFile, LoadedPulseTest, ::testing::ValuesIn(kLoadedCases),
+                         [](const auto& param_info) { return param_info.param.name; });
 
 }  // namespace
 }  // namespace simsys

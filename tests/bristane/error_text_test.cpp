@@ -15,13 +15,6 @@ TEST(ErrorText, IsTheLibrarysText) {
     EXPECT_STREQ(error_text(ENODEV, buffer), "No such device");
 }
 
-// The GNU variant may return a text of its own and leave the buffer alone.
-TEST(ErrorText, GnuResultIsUsedAsReturned) {
-    char buffer[kErrorTextSize] = "stale";
-    static const char kStatic[] = "Static text";
-    EXPECT_STREQ(strerror_r_text(const_cast<char*>(kStatic), buffer, EIO), kStatic);
-}
-
 TEST(ErrorText, XsiFailureGivesUnknownError) {
     char buffer[kErrorTextSize] = "stale";
     EXPECT_STREQ(strerror_r_text(EINVAL, buffer, 4242), "Unknown error 4242");

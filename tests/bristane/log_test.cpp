@@ -2,30 +2,23 @@
 
 #include <gtest/gtest.h>
 #include <log/log.h>
-#include <sys/mman.h>
-#include <unistd.h>
+#include <testsupport/stderr_capture.h>
 
+#include <ostream>
 #include <string>
 
 namespace {
 
-// Runs `log` with standard error on a memory file and returns what it wrote.
+// What `log` writes to standard error.
 template <typename Log>
 std::string logged(Log log) {
-    int capture = memfd_create("log", MFD_CLOEXEC);
-    int saved = dup(STDERR_FILENO);
-    dup2(capture, STDERR_FILENO);
+    testsupport::StderrCapture capture;
     log();
-    dup2(saved, STDERR_FILENO);
-    close(saved);
-    std::string text(4096, '\0');
-    ssize_t count = pread(capture, text.data(), text.size(), 0);
-    close(capture);
-    text.resize(count > 0 ? static_cast<size_t>(count) : 0);
-    return text;
+    return capture.take();
 }
 
 struct PriorityCase {
+    std::string name;
     int priority;
     char letter;
 };
@@ -38,12 +31,20 @@ TEST_P(LogPriority, LetterTagMessage) {
               std::string(1, test.letter) + "/Tag: n=7\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Letters, LogPriority,
-                         ::testing::Values(PriorityCase{0, '?'}, PriorityCase{1, '?'},
-                                           PriorityCase{2, 'V'}, PriorityCase{3, 'D'},
-                                           PriorityCase{4, 'I'}, PriorityCase{5, 'W'},
-                                           PriorityCase{6, 'E'}, PriorityCase{7, 'F'},
-                                           PriorityCase{8, '?'}, PriorityCase{-1, '?'}));
+void PrintTo(const PriorityCase& test, std::ostream* out) {
+    *out << test.name;
+}
+
+const PriorityCase kPriorities[] = {
+    {"Unknown", ANDROID_LOG_UNKNOWN, '?'}, {"Default", ANDROID_LOG_DEFAULT, '?'},
+    {"Verbose", ANDROID_LOG_VERBOSE, 'V'}, {"Debug", ANDROID_LOG_DEBUG, 'D'},
+    {"Info", ANDROID_LOG_INFO, 'I'},       {"Warn", ANDROID_LOG_WARN, 'W'},
+    {"Error", ANDROID_LOG_ERROR, 'E'},     {"Fatal", ANDROID_LOG_FATAL, 'F'},
+    {"Silent", ANDROID_LOG_SILENT, '?'},   {"Negative", -1, '?'},
+};
+
+INSTANTIATE_TEST_SUITE_P(Letters, LogPriority, ::testing::ValuesIn(kPriorities),
+                         [](const auto& param_info) { return param_info.param.name; });
 
 TEST(Log, DropsOnlyOneTrailingNewline) {
     EXPECT_EQ(logged([] { __android_log_print(ANDROID_LOG_ERROR, "T", "a\n\n"); }), "E/T: a\n\n");

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <hardware/power.h>
+#include <testsupport/power_module_loader.h>
 #include <testsupport/process.h>
 
 #include <cstring>
@@ -58,12 +59,8 @@ TEST(ModuleLibrary, NeedsOnlyTheLogAndCLibraries) {
 }
 
 TEST(ModuleLibrary, RecordHoldsTheHeaderAndEntries) {
-    const hw_module_t* common = nullptr;
-    char error[256] = "";
-    ASSERT_EQ(hw_get_module_from((testsupport::library_dir() + "/hw").c_str(), "power", &common,
-                                 error, sizeof error),
-              0)
-        << error;
+    const power_module* power = testsupport::load_power_module();
+    const hw_module_t* common = &power->common;
     EXPECT_EQ(common->tag, 0x48574D54u);
     EXPECT_EQ(common->module_api_version, 0x0002);
     EXPECT_EQ(common->hal_api_version, 0x0100);
@@ -75,7 +72,6 @@ TEST(ModuleLibrary, RecordHoldsTheHeaderAndEntries) {
     EXPECT_NE(common->dso, nullptr);
     for (uint32_t word : common->reserved)
         EXPECT_EQ(word, 0u);
-    const auto* power = reinterpret_cast<const power_module*>(common);
     EXPECT_NE(power->init, nullptr);
     EXPECT_NE(power->setInteractive, nullptr);
     EXPECT_NE(power->powerHint, nullptr);
@@ -122,51 +118,57 @@ INSTANTIATE_TEST_SUITE_P(Loader, LoaderTest, ::testing::ValuesIn(kLoaderCases),
 struct UsageCase {
     std::string name;
     std::vector<std::string> words;
-    std::string problem;
+    int status;
+    // How the one error line begins.
+    std::string line;
 };
 
 void PrintTo(const UsageCase& test, std::ostream* out) {
     *out << test.name;
 }
 
+// A usage error: exit status 2, and the problem before the usage text.
+UsageCase usage(const std::string& name, const std::vector<std::string>& words,
+                const std::string& problem) {
+    return {name, words, 2, "powerctl: " + problem + "; usage: powerctl "};
+}
+
 const UsageCase kUsageCases[] = {
-    {"NoCall", {}, "no call given"},
-    {"UnknownCall", {"init", "reboot"}, "unknown call 'reboot'"},
-    {"InteractiveWithoutOn", {"init", "interactive"}, "interactive needs an integer ON"},
-    {"InteractiveNotANumber", {"init", "interactive", "yes"}, "interactive needs an integer ON"},
-    {"HintOutOfRange", {"init", "hint", "4294967296"}, "hint needs an integer HINT"},
-    {"HintTrailingText", {"init", "hint", "2x"}, "hint needs an integer HINT"},
-    {"ModuleDirWithoutDir", {"--module-dir"}, "--module-dir needs a directory"},
+    usage("NoCall", {}, "no call given"),
+    usage("UnknownCall", {"init", "reboot"}, "unknown call 'reboot'"),
+    usage("InteractiveWithoutOn", {"init", "interactive"}, "interactive needs an integer ON"),
+    usage("InteractiveNotANumber", {"init", "interactive", "yes"},
+          "interactive needs an integer ON"),
+    usage("HintOutOfRange", {"init", "hint", "4294967296"}, "hint needs an integer HINT"),
+    usage("HintTrailingText", {"init", "hint", "2x"}, "hint needs an integer HINT"),
+    usage("ModuleDirWithoutDir", {"--module-dir"}, "--module-dir needs a directory"),
+    // A module the loader refuses: exit status 1.
+    {"LoaderFailure",
+     {"--module-dir", kFakeDir, "init"},
+     1,
+     "powerctl: cannot load " + kFakeDir + "/power.default.so: "},
 };
 
 class UsageTest : public ::testing::TestWithParam<UsageCase> {};
 
-// A bad call anywhere stops everything before the first call is made.
-TEST_P(UsageTest, OneLineExit2NothingCalled) {
+// A bad call anywhere, or a module that cannot be loaded, stops everything
+// before the first call is made.
+TEST_P(UsageTest, OneLineNothingCalled) {
     const UsageCase& test = GetParam();
     SimSys sim;
     sim.governor("interactive");
     const auto before = SimSys::snapshot();
     PowerctlRun run = run_powerctl(test.words);
 
-    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.status, test.status);
     EXPECT_EQ(run.out, "");
     ASSERT_EQ(run.log.size(), 1u);
-    EXPECT_EQ(run.log[0].rfind("powerctl: " + test.problem + "; usage: powerctl ", 0), 0u)
-        << run.log[0];
+    EXPECT_EQ(run.log[0].rfind(test.line, 0), 0u) << run.log[0];
     EXPECT_EQ(SimSys::snapshot(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Powerctl, UsageTest, ::testing::ValuesIn(kUsageCases),
                          [](const auto& param_info) { return param_info.param.name; });
-
-TEST(Powerctl, LoaderFailureIsOneLineExit1) {
-    PowerctlRun run = run_powerctl({"--module-dir", kFakeDir, "init"});
-    EXPECT_EQ(run.status, 1);
-    ASSERT_EQ(run.log.size(), 1u);
-    EXPECT_EQ(run.log[0].rfind("powerctl: cannot load " + kFakeDir + "/power.default.so: ", 0), 0u)
-        << run.log[0];
-}
 
 }  // namespace
 }  // namespace simsys

@@ -4,6 +4,7 @@
 // a child process, or the module loaded into the test through the loader.
 
 #include <hardware/power.h>
+#include <testsupport/stderr_capture.h>
 
 #include <cstdint>
 #include <string>
@@ -29,9 +30,6 @@ PowerctlRun run_powerctl(const std::vector<std::string>& words);
 class LoadedModule {
 public:
     LoadedModule();
-    ~LoadedModule();
-    LoadedModule(const LoadedModule&) = delete;
-    LoadedModule& operator=(const LoadedModule&) = delete;
 
     void init() { module_->init(module_); }
     void interactive(int32_t on) { module_->setInteractive(module_, on); }
@@ -42,9 +40,8 @@ public:
     std::vector<std::string> take_log();
 
 private:
-    power_module* module_ = nullptr;
-    int saved_stderr_ = -1;
-    int capture_ = -1;
+    power_module* module_;
+    testsupport::StderrCapture log_;
 };
 
 }  // namespace simsys
