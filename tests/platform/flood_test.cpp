@@ -35,6 +35,11 @@ FloodKind oneByte() {
     return {"OneByteEach", 10000, {0x42}};
 }
 
+// Connections that send nothing, more than the daemon has descriptors.
+FloodKind idle() {
+    return {"IdlePastTheDescriptorLimit", 24000, {}};
+}
+
 // A header announcing a 2 MiB payload, then half of it.
 FloodKind halfSent() {
     std::vector<uint8_t> bytes = request_frame(0, 1, std::vector<uint8_t>(kMiB));
@@ -63,11 +68,22 @@ void PrintTo(const FloodCase& c, std::ostream* os) {
     *os << nameOf(c);
 }
 
+// The descriptors a flooded daemon may have: fewer than the largest flood
+// opens, more than its own user's share of connections.
+constexpr size_t kDaemonDescriptors = 16384;
+
+struct Limits {
+    bool flooded;
+    bool addressSpace;
+};
+
 void startDaemon(const std::string& program, const std::vector<std::string>& arguments,
-                 bool limited) {
+                 Limits limits) {
     std::vector<std::string> command;
-    if (limited)
-        command = {"prlimit", "--as=" + std::to_string(1024 * kMiB)};
+    if (limits.flooded)
+        command = {"prlimit", "--nofile=" + std::to_string(kDaemonDescriptors)};
+    if (limits.flooded && limits.addressSpace)
+        command.push_back("--as=" + std::to_string(1024 * kMiB));
     for (const std::string& word : testsupport::program_command(program, arguments))
         command.push_back(word);
     testsupport::RunResult run = testsupport::run_command(command);
@@ -93,9 +109,9 @@ TEST_P(FloodFromAnotherUser, KeepsTheDaemonSmallAliveAndServing) {
         GTEST_SKIP() << "a sanitizer's shadow memory does not fit in 1 GiB of address space";
 #endif
     startDaemon("servicemanager", {"--daemon"},
-                c.addressSpaceLimited && c.target == Target::Manager);
+                {c.target == Target::Manager, c.addressSpaceLimited});
     startDaemon("servicehost", {"--daemon", "a=x.IA"},
-                c.addressSpaceLimited && c.target == Target::Host);
+                {c.target == Target::Host, c.addressSpaceLimited});
     const char* program = c.target == Target::Manager ? "servicemanager" : "servicehost";
     const pid_t daemon = testsupport::find_process(program);
     ASSERT_GT(daemon, 0) << program;
@@ -124,7 +140,7 @@ TEST_P(FloodFromAnotherUser, KeepsTheDaemonSmallAliveAndServing) {
 std::vector<FloodCase> floodCases() {
     std::vector<FloodCase> cases;
     for (Target target : {Target::Manager, Target::Host}) {
-        for (const FloodKind& kind : {oneByte(), halfSent()}) {
+        for (const FloodKind& kind : {oneByte(), halfSent(), idle()}) {
             for (bool limited : {false, true})
                 cases.push_back({target, kind, limited});
         }

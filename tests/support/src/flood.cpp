@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -40,24 +41,30 @@ bool send_all(int fd, const std::vector<uint8_t>& bytes) {
     _exit(1);
 }
 
-// Room for every connection, raised while still root: nobody may not.
-void raise_descriptor_limit(int report, size_t count) {
-    const rlim_t wanted = count + 64;
+// Descriptors a flood process keeps for itself besides its connections.
+constexpr rlim_t kSpareDescriptors = 64;
+
+// The connections one flood process may hold: its hard limit on
+// descriptors, less a few, since nobody may not raise it.
+size_t connections_per_process() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_max <= 2 * kSpareDescriptors)
+        return kSpareDescriptors;
+    return limit.rlim_max - kSpareDescriptors;
+}
+
+void use_every_descriptor(int report) {
     rlimit limit{};
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
         fail(report, "getrlimit");
-    if (limit.rlim_cur >= wanted)
-        return;
-    limit.rlim_cur = wanted;
-    if (limit.rlim_max < wanted)
-        limit.rlim_max = wanted;
+    limit.rlim_cur = limit.rlim_max;
     if (setrlimit(RLIMIT_NOFILE, &limit) != 0)
         fail(report, "setrlimit");
 }
 
 [[noreturn]] void run_flood(const std::string& address, size_t count,
                             const std::vector<uint8_t>& bytes, int report, int release) {
-    raise_descriptor_limit(report, count);
+    use_every_descriptor(report);
     if (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
         setresuid(kNobody, kNobody, kNobody) != 0) {
         fail(report, "cannot become nobody");
@@ -103,11 +110,18 @@ Flood::Flood(const std::string& address, size_t count, std::vector<uint8_t> byte
         close(report[1]);
         return;
     }
-    mChild = fork();
-    if (mChild == 0) {
-        close(report[0]);
-        close(release[1]);
-        run_flood(address, count, bytes, report[1], release[0]);
+    // As many processes as their descriptor limits need; each reports one
+    // line, short enough to reach the pipe whole.
+    const size_t share = connections_per_process();
+    for (size_t start = 0; start < count; start += share) {
+        const pid_t child = fork();
+        if (child == 0) {
+            close(report[0]);
+            close(release[1]);
+            run_flood(address, std::min(share, count - start), bytes, report[1], release[0]);
+        }
+        if (child > 0)
+            mChildren.push_back(child);
     }
     close(report[1]);
     close(release[0]);
@@ -120,23 +134,33 @@ Flood::~Flood() {
 }
 
 bool Flood::wait_ready() {
-    if (mChild < 0) {
+    if (mReport < 0) {
         mError = "no flood process";
         return false;
     }
-    std::string line;
-    char c;
-    for (;;) {
-        const ssize_t n = read(mReport, &c, 1);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0 || c == '\n')
-            break;
-        line += c;
+    FILE* lines = fdopen(dup(mReport), "r");
+    if (lines == nullptr) {
+        mError = std::string("fdopen: ") + strerror(errno);
+        return false;
     }
-    if (sscanf(line.c_str(), "ready %zu", &mFullySent) == 1)
+    mFullySent = 0;
+    char line[256];
+    size_t ready = 0;
+    while (ready < mChildren.size() && fgets(line, sizeof line, lines) != nullptr) {
+        size_t sent = 0;
+        if (sscanf(line, "ready %zu", &sent) != 1) {
+            mError = line;
+            mError.erase(mError.find_last_not_of('\n') + 1);
+            break;
+        }
+        mFullySent += sent;
+        ++ready;
+    }
+    fclose(lines);
+    if (ready == mChildren.size())
         return true;
-    mError = line.empty() ? "the flood process ended before it was ready" : line;
+    if (mError.empty())
+        mError = "a flood process ended before it was ready";
     return false;
 }
 
@@ -146,12 +170,12 @@ void Flood::stop() {
             close(*fd);
         *fd = -1;
     }
-    if (mChild > 0) {
+    for (pid_t child : mChildren) {
         int status = 0;
-        while (waitpid(mChild, &status, 0) < 0 && errno == EINTR) {
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
     }
-    mChild = -1;
+    mChildren.clear();
 }
 
 }  // namespace testsupport
