@@ -43,14 +43,16 @@ bool send_all(int fd, const std::vector<uint8_t>& bytes) {
 
 // Descriptors a flood process keeps for itself besides its connections.
 constexpr rlim_t kSpareDescriptors = 64;
+// More than any flood here opens, and within every size_t.
+constexpr rlim_t kMostPerProcess = 1u << 20;
 
 // The connections one flood process may hold: its hard limit on
 // descriptors, less a few, since nobody may not raise it.
 size_t connections_per_process() {
     rlimit limit{};
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_max <= 2 * kSpareDescriptors)
-        return kSpareDescriptors;
-    return limit.rlim_max - kSpareDescriptors;
+        return static_cast<size_t>(kSpareDescriptors);
+    return static_cast<size_t>(std::min(limit.rlim_max - kSpareDescriptors, kMostPerProcess));
 }
 
 void use_every_descriptor(int report) {
