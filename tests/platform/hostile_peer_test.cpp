@@ -57,8 +57,12 @@ INSTANTIATE_TEST_SUITE_P(
                            testsupport::wire::kReply),
                 false},
         Hostile{"a huge announced length", withLength(request_frame(0, 2, {}), 0xFFFFFFF0u), false},
-        Hostile{"a length just over the limit", withLength(request_frame(0, 2, {}), 2097153u),
-                false},
+        Hostile{"a length just over the transport's limit",
+                withLength(request_frame(0, 2, {}), 2097153u), false},
+        Hostile{"a length just over the manager's limit",
+                withLength(request_frame(0, 2, {}), 65537u), false},
+        Hostile{"the largest request the manager takes",
+                request_frame(0, 0x777, std::vector<uint8_t>(65536)), true},
         Hostile{"a mistyped payload", request_frame(0, 1, {1, 0, 0, 0, 5, 0, 0, 0}), true},
         Hostile{"a malformed payload", request_frame(0, 1, {2, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F}),
                 true},
@@ -74,6 +78,27 @@ TEST(HostilePeer, TruncatedRequestsFromClosedPeersAreForgotten) {
         peer.send(frame);
     }
     EXPECT_TRUE(listedNames().empty());
+}
+
+// A request started and never finished is dropped with its connection once
+// its time is up; a connection that has started nothing is kept.
+TEST(HostilePeer, UnfinishedRequestsAreDroppedInTime) {
+    startManager();
+    const std::vector<uint8_t> list = request_frame(0, 2, {});
+    std::vector<uint8_t> halfPayload = request_frame(0, 1, std::vector<uint8_t>(1000));
+    halfPayload.resize(halfPayload.size() - 500);
+    RawPeer idle, shortHeader, shortPayload;
+    ASSERT_TRUE(idle.connected() && shortHeader.connected() && shortPayload.connected());
+    shortHeader.send(std::vector<uint8_t>(list.begin(), list.begin() + 5));
+    shortPayload.send(halfPayload);
+    for (RawPeer* unfinished : {&shortHeader, &shortPayload}) {
+        int32_t status = 0;
+        EXPECT_FALSE(unfinished->readReplyStatus(&status)) << "a reply to an unfinished request";
+    }
+    idle.send(list);
+    int32_t status = -1;
+    ASSERT_TRUE(idle.readReplyStatus(&status));
+    EXPECT_EQ(status, 0);
 }
 
 // Clients that send requests and never read the replies hold up no one:

@@ -41,6 +41,10 @@ status_t BinderServer::listenForServiceManager(const sp<BBinder>& manager) {
     return status;
 }
 
+void BinderServer::setLimits(const ConnectionLimits& limits) {
+    mLoop->setLimits(limits);
+}
+
 void BinderServer::setConnectionClosedListener(ConnectionClosed listener) {
     mLoop->setConnectionClosedListener(std::move(listener));
 }

@@ -11,62 +11,53 @@
 #include "CallingPeerScope.h"
 #include "Frame.h"
 #include "ObjectTable.h"
+#include "PeerLimits.h"
 
 namespace android {
 
 namespace {
-constexpr size_t kReadChunk = 64 * 1024;
-}
+// Reads per wake-up at most: a client that never stops sending takes its
+// turn with the others.
+constexpr int kReadsPerWake = 16;
+}  // namespace
 
-PeerConnection::PeerConnection(int fd, const CallingPeer& peer) : mFd(fd), mPeer(peer) {}
+PeerConnection::PeerConnection(int fd, const CallingPeer& peer, PeerLimits& limits, uid_t user)
+    : mFd(fd), mPeer(peer), mLimits(limits), mUser(user), mIn(limits, user) {}
 
 PeerConnection::~PeerConnection() {
     close(mFd);
+    mLimits.leave(mUser);
 }
 
 bool PeerConnection::onReadable() {
-    if (!wantsInput())
-        return true;
-    // Move what is left of a request to the front before reading more, so
-    // that the buffer never holds more than one request and a chunk.
-    if (mInStart > 0) {
-        std::copy(mIn.begin() + mInStart, mIn.begin() + mInEnd, mIn.begin());
-        mInEnd -= mInStart;
-        mInStart = 0;
+    for (int reads = 0; reads < kReadsPerWake && wantsInput(); ++reads) {
+        const size_t wanted = mIn.spaceSize();
+        ssize_t n;
+        do {
+            n = recv(mFd, mIn.space(), wanted, 0);
+        } while (n < 0 && errno == EINTR);
+        if (n == 0)
+            return false;
+        if (n < 0)
+            return errno == EAGAIN || errno == EWOULDBLOCK;
+        const InputBuffer::Progress progress = mIn.received(static_cast<size_t>(n));
+        if (progress == InputBuffer::Progress::Refused)
+            return false;
+        if (progress == InputBuffer::Progress::Complete) {
+            answer(mIn.header(), mIn.payload());
+            mIn.clear();
+            if (!flushOutput())
+                return false;
+        }
+        // Less than asked for: the socket holds no more for now.
+        if (static_cast<size_t>(n) < wanted)
+            break;
     }
-    if (mIn.size() - mInEnd < kReadChunk)
-        mIn.resize(mInEnd + kReadChunk);
-    ssize_t n;
-    do {
-        n = recv(mFd, mIn.data() + mInEnd, mIn.size() - mInEnd, 0);
-    } while (n < 0 && errno == EINTR);
-    if (n == 0)
-        return false;
-    if (n < 0)
-        return errno == EAGAIN || errno == EWOULDBLOCK;
-    mInEnd += static_cast<size_t>(n);
-    return answerRequests();
+    return true;
 }
 
 bool PeerConnection::onWritable() {
-    return flushOutput() && answerRequests();
-}
-
-bool PeerConnection::answerRequests() {
-    while (wantsInput() && mInEnd - mInStart >= frame::kHeaderSize) {
-        frame::Header request;
-        if (!frame::decodeHeader(mIn.data() + mInStart, frame::Kind::Request, &request)) {
-            return false;
-        }
-        const size_t total = frame::kHeaderSize + request.payloadSize;
-        if (mInEnd - mInStart < total)
-            break;
-        answer(request, mIn.data() + mInStart + frame::kHeaderSize);
-        mInStart += total;
-        if (!flushOutput())
-            return false;
-    }
-    return true;
+    return flushOutput();
 }
 
 void PeerConnection::answer(const frame::Header& request, const uint8_t* payload) {
@@ -95,7 +86,6 @@ void PeerConnection::queueReply(status_t status, const uint8_t* payload, size_t 
     header.kind = frame::Kind::Reply;
     header.status = status;
     header.payloadSize = static_cast<uint32_t>(size);
-    mOut.clear();
     mOutSent = 0;
     mOut.resize(frame::kHeaderSize + size);
     frame::encodeHeader(header, mOut.data());
@@ -112,6 +102,9 @@ bool PeerConnection::flushOutput() {
             return errno == EAGAIN || errno == EWOULDBLOCK;
         mOutSent += static_cast<size_t>(n);
     }
+    // Sent whole: the reply's buffer goes too.
+    std::vector<uint8_t>().swap(mOut);
+    mOutSent = 0;
     return true;
 }
 

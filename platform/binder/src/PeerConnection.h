@@ -1,24 +1,28 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include <binder/BinderServer.h>
 
+#include "InputBuffer.h"
+
 namespace android {
 
-namespace frame {
-struct Header;
-}
+class PeerLimits;
 
 // The serving end of one client's connection, non-blocking. It answers one
 // request at a time: while a reply has not been taken by the client, no
 // further request of that client is read, so a client that stops reading
-// holds up nobody but itself.
+// holds up nobody but itself. It holds at most one request and one reply,
+// each freed once done with, and counts as one of user's connections in
+// limits from construction on.
 class PeerConnection {
 public:
-    PeerConnection(int fd, const CallingPeer& peer);
+    PeerConnection(int fd, const CallingPeer& peer, PeerLimits& limits, uid_t user);
     ~PeerConnection();
 
     PeerConnection(const PeerConnection&) = delete;
@@ -28,6 +32,9 @@ public:
     uint64_t id() const { return mPeer.connectionId; }
     bool wantsInput() const { return mOutSent == mOut.size(); }
     bool wantsOutput() const { return mOutSent < mOut.size(); }
+    // Whether part of a request has arrived, and since when.
+    bool requestStarted() const { return mIn.started(); }
+    InputBuffer::Clock::time_point requestStartedAt() const { return mIn.startedAt(); }
 
     // Each returns false when the connection is over: closed by the client,
     // failed, or dropped for sending what is not a request.
@@ -35,16 +42,15 @@ public:
     bool onWritable();
 
 private:
-    bool answerRequests();
     void answer(const frame::Header& request, const uint8_t* payload);
     void queueReply(status_t status, const uint8_t* payload, size_t size);
     bool flushOutput();
 
     const int mFd;
     const CallingPeer mPeer;
-    std::vector<uint8_t> mIn;  // bytes [mInStart, mInEnd) are unanswered
-    size_t mInStart = 0;
-    size_t mInEnd = 0;
+    PeerLimits& mLimits;
+    const uid_t mUser;
+    InputBuffer mIn;
     std::vector<uint8_t> mOut;
     size_t mOutSent = 0;
 };

@@ -5,7 +5,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <new>
 
 #include "Address.h"
 #include "Descriptor.h"
@@ -20,7 +22,7 @@ constexpr auto kAcceptPause = std::chrono::milliseconds(100);
 
 }  // namespace
 
-ServerLoop::ServerLoop() {
+ServerLoop::ServerLoop() : mLimits(geteuid()) {
     int ends[2];
     if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
         mWakeStatus = -errno;
@@ -75,9 +77,77 @@ void ServerLoop::acceptAll() {
             close(fd);
             continue;
         }
+        // Over its user's share: closed at once, costing that user alone.
+        if (!admit(credentials.uid)) {
+            close(fd);
+            continue;
+        }
         const CallingPeer peer{static_cast<int32_t>(credentials.pid), mNextConnectionId++};
-        mPeers.push_back(std::make_unique<PeerConnection>(fd, peer));
+        keep(fd, peer, credentials.uid);
     }
+}
+
+bool ServerLoop::admit(uid_t user) {
+    try {
+        return mLimits.admit(user);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+void ServerLoop::keep(int fd, const CallingPeer& peer, uid_t user) {
+    // From here the connection closes itself and leaves its user's share.
+    std::unique_ptr<PeerConnection> connection(new (std::nothrow)
+                                                   PeerConnection(fd, peer, mLimits, user));
+    if (connection == nullptr) {
+        close(fd);
+        mLimits.leave(user);
+        return;
+    }
+    try {
+        mPeers.push_back(std::move(connection));
+    } catch (const std::bad_alloc&) {
+        // Left in connection, which closes it.
+    }
+}
+
+bool ServerLoop::serve(PeerConnection* peer, short revents) {
+    // Memory that runs out for one connection ends that connection only.
+    try {
+        bool alive = true;
+        if (revents & POLLOUT)
+            alive = peer->onWritable();
+        if (alive && (revents & POLLIN))
+            return peer->onReadable();
+        if (alive && (revents & (POLLHUP | POLLERR))) {
+            // Gone: read what it sent last when it may still be answered.
+            return peer->wantsInput() && peer->onReadable();
+        }
+        return alive;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+bool ServerLoop::pastDeadline(const PeerConnection& peer, Clock::time_point now) const {
+    return peer.requestStarted() &&
+           now - peer.requestStartedAt() >= mLimits.limits().requestDeadline;
+}
+
+int ServerLoop::pollTimeout(Clock::time_point now, bool listening) const {
+    Clock::time_point wake = Clock::time_point::max();
+    if (!listening)
+        wake = mListenerRestsUntil;
+    for (const auto& peer : mPeers) {
+        if (peer->requestStarted())
+            wake = std::min(wake, peer->requestStartedAt() + mLimits.limits().requestDeadline);
+    }
+    if (wake == Clock::time_point::max())
+        return -1;
+    if (wake <= now)
+        return 0;
+    // Rounded up, so that the loop never wakes just before the moment.
+    return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(wake - now).count());
 }
 
 void ServerLoop::closePeer(size_t index) {
@@ -108,14 +178,7 @@ status_t ServerLoop::run() {
             polled.push_back({peer->fd(), events, 0});
             polledPeers.push_back(peer.get());
         }
-        int timeout = -1;
-        if (!listening) {
-            timeout = static_cast<int>(
-                std::chrono::duration_cast<std::chrono::milliseconds>(mListenerRestsUntil - now)
-                    .count() +
-                1);
-        }
-        if (poll(polled.data(), polled.size(), timeout) < 0) {
+        if (poll(polled.data(), polled.size(), pollTimeout(now, listening)) < 0) {
             if (errno == EINTR)
                 continue;
             return -errno;
@@ -123,20 +186,12 @@ status_t ServerLoop::run() {
         if (polled[0].revents != 0)
             break;
 
+        const auto woke = Clock::now();
         std::vector<PeerConnection*> ended;
         for (size_t i = 0; i < polledPeers.size(); ++i) {
-            const short revents = polled[i + 2].revents;
             PeerConnection* peer = polledPeers[i];
-            bool alive = true;
-            if (revents & POLLOUT)
-                alive = peer->onWritable();
-            if (alive && (revents & POLLIN)) {
-                alive = peer->onReadable();
-            } else if (alive && (revents & (POLLHUP | POLLERR))) {
-                // Gone: read what it sent last when it may still be answered.
-                alive = peer->wantsInput() && peer->onReadable();
-            }
-            if (!alive)
+            // A request not complete in time is dropped with its connection.
+            if (!serve(peer, polled[i + 2].revents) || pastDeadline(*peer, woke))
                 ended.push_back(peer);
         }
         for (PeerConnection* peer : ended) {

@@ -10,6 +10,7 @@
 #include <binder/BinderServer.h>
 
 #include "PeerConnection.h"
+#include "PeerLimits.h"
 
 namespace android {
 
@@ -26,6 +27,7 @@ public:
     void setConnectionClosedListener(BinderServer::ConnectionClosed listener) {
         mOnClosed = std::move(listener);
     }
+    void setLimits(const ConnectionLimits& limits) { mLimits.configure(limits); }
     status_t run();
     // Async-signal-safe.
     void stop();
@@ -34,7 +36,16 @@ private:
     using Clock = std::chrono::steady_clock;
 
     void acceptAll();
+    // Counts a new connection in its user's share; false when over it.
+    bool admit(uid_t user);
+    // Serves the accepted fd from now on.
+    void keep(int fd, const CallingPeer& peer, uid_t user);
     void closePeer(size_t index);
+    // Milliseconds until the next thing the loop must do unasked, for poll.
+    int pollTimeout(Clock::time_point now, bool listening) const;
+    // Handles one connection's events; false when it is over.
+    static bool serve(PeerConnection* peer, short revents);
+    bool pastDeadline(const PeerConnection& peer, Clock::time_point now) const;
 
     int mListener = -1;
     int mWakeRead = -1;
@@ -42,6 +53,8 @@ private:
     // OK, or why the wake pipe could not be made.
     status_t mWakeStatus = OK;
     std::atomic<bool> mStopRequested{false};
+    // Before mPeers: each connection counts itself out of it as it goes.
+    PeerLimits mLimits;
     std::vector<std::unique_ptr<PeerConnection>> mPeers;
     BinderServer::ConnectionClosed mOnClosed;
     uint64_t mNextConnectionId = 1;

@@ -18,6 +18,10 @@ using namespace android;
 
 namespace {
 
+// The manager's requests carry a name and a binder, never megabytes: one
+// announced past this is refused at its header.
+constexpr uint32_t kMaxRequestSize = 64 * 1024;
+
 constexpr const char* kUsage = "want [--daemon] [--stale NAME]...";
 
 [[noreturn]] void badArguments(const std::string& problem) {
@@ -49,6 +53,9 @@ int main(int argc, char** argv) {
     raiseDescriptorLimit();
     BinderServer server;
     server.stopOnTerminationSignals();
+    ConnectionLimits limits;
+    limits.maxRequestSize = kMaxRequestSize;
+    server.setLimits(limits);
     sp<ManagerBinder> manager = new ManagerBinder(registry);
     status_t status = server.listenForServiceManager(manager);
     if (status == ALREADY_EXISTS)

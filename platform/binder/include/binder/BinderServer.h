@@ -5,6 +5,7 @@
 #include <memory>
 
 #include <binder/Binder.h>
+#include <binder/ConnectionLimits.h>
 #include <utils/Errors.h>
 #include <utils/Export.h>
 
@@ -42,6 +43,10 @@ public:
     // Listens at the service manager's address and serves manager there.
     // ALREADY_EXISTS when another manager is running.
     status_t listenForServiceManager(const sp<BBinder>& manager);
+
+    // What clients may hold (ConnectionLimits' defaults unless set); set
+    // before serve().
+    void setLimits(const ConnectionLimits& limits);
 
     // Called in the loop each time a connection ends.
     void setConnectionClosedListener(ConnectionClosed listener);

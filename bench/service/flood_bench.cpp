@@ -1,0 +1,144 @@
+// The owner's `service list` while another user (nobody) floods the
+// daemons, against the same listing unflooded, side by side in one run.
+// Runs in a private namespace with a manager and a host of its own, and
+// needs real root to flood as another user. Prints its ratios after
+// "== ratios", one "NAME<TAB>VALUE<TAB>AIM" a line. What a flood still
+// costs: every wake of a daemon's loop polls each connection it holds, up to
+// the flooding user's share of them.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <binder/IServiceManager.h>
+#include <utils/TextOutput.h>
+
+#include <service/commands.h>
+#include <side_by_side.h>
+#include <testsupport/flood.h>
+#include <testsupport/isolation.h>
+#include <testsupport/proc_status.h>
+#include <testsupport/process.h>
+#include <testsupport/wire.h>
+
+namespace {
+
+constexpr size_t kServices = 10;
+constexpr size_t kMiB = 1024 * 1024;
+// Fewer descriptors than the idle flood opens.
+constexpr const char* kDaemonDescriptors = "--nofile=16384";
+
+struct FloodKind {
+    const char* name;
+    bool atHost;  // or at the manager
+    size_t connections;
+    std::vector<uint8_t> bytes;
+};
+
+std::vector<uint8_t> halfSentRequest() {
+    std::vector<uint8_t> bytes = testsupport::wire::request_frame(0, 1, std::vector<uint8_t>(kMiB));
+    testsupport::wire::set_field(bytes, testsupport::wire::kLengthAt, 2 * kMiB);
+    return bytes;
+}
+
+const std::vector<FloodKind>& floods() {
+    static const std::vector<FloodKind> kinds = {
+        {"idle connections past the descriptor limit, at the manager", false, 24000, {}},
+        {"one byte on each of 10,000 connections, at the manager", false, 10000, {0x42}},
+        {"half-sent 2 MiB requests on 1,000 connections, at the host", true, 1000,
+         halfSentRequest()},
+    };
+    return kinds;
+}
+
+// Sends standard output to /dev/null while a benchmark runs.
+class QuietStdout {
+public:
+    QuietStdout() : mSaved(dup(1)) {
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        close(null);
+    }
+    ~QuietStdout() {
+        android::aout.flush();
+        dup2(mSaved, 1);
+        close(mSaved);
+    }
+
+private:
+    int mSaved;
+};
+
+void listRepeatedly(benchmark::State& state) {
+    android::sp<android::IServiceManager> manager = android::defaultServiceManager();
+    if (manager == nullptr || manager->listServices().size() != kServices) {
+        state.SkipWithError("the manager does not list every service");
+        return;
+    }
+    QuietStdout quiet;
+    for (auto _ : state)
+        service::list_services(manager);
+}
+
+void BM_List(benchmark::State& state) {
+    listRepeatedly(state);
+}
+BENCHMARK(BM_List)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_ListFlooded(benchmark::State& state) {
+    const FloodKind& kind = floods()[static_cast<size_t>(state.range(0))];
+    const std::string address =
+        kind.atHost ? testsupport::wire::process_address(testsupport::find_process("servicehost"))
+                    : testsupport::wire::manager_address();
+    testsupport::Flood flood(address, kind.connections, kind.bytes);
+    if (!flood.wait_ready()) {
+        state.SkipWithError(flood.error().c_str());
+        return;
+    }
+    listRepeatedly(state);
+}
+BENCHMARK(BM_ListFlooded)
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->MinTime(0.2);
+
+bool startDaemon(const std::string& program, const std::vector<std::string>& arguments) {
+    std::vector<std::string> command = {"prlimit", kDaemonDescriptors};
+    for (const std::string& word : testsupport::program_command(program, arguments))
+        command.push_back(word);
+    testsupport::RunResult run = testsupport::run_command(command);
+    if (run.status != 0)
+        fprintf(stderr, "%s: %s", program.c_str(), run.err.c_str());
+    return run.status == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    testsupport::enter_private_namespace(argc, argv);
+    if (!testsupport::can_switch_to_nobody()) {
+        printf("flood_bench: flooding as another user needs real root; nothing measured\n");
+        printf("\n== ratios\n");
+        return 0;
+    }
+    std::vector<std::string> services = {"--daemon"};
+    for (size_t i = 0; i < kServices; ++i)
+        services.push_back("s" + std::to_string(i) + "=x.IBenchService");
+    if (!startDaemon("servicemanager", {"--daemon"}) || !startDaemon("servicehost", services))
+        return 1;
+    std::map<std::string, bench::Best> best =
+        bench::run_side_by_side(argc, argv, bench::Order::Interleaved);
+    const double plain = best["BM_List/real_time"].nanoseconds;
+    printf("\n== ratios\n");
+    for (size_t i = 0; i < floods().size(); ++i) {
+        const double flooded =
+            best["BM_ListFlooded/" + std::to_string(i) + "/min_time:0.200/real_time"].nanoseconds;
+        printf("list flooded by %s / unflooded\t%.2f\t<= 2\n", floods()[i].name, flooded / plain);
+    }
+    return 0;
+}

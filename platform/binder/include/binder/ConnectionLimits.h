@@ -1,0 +1,34 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+
+namespace android {
+
+// What a BinderServer lets its clients hold. Connections are counted by the
+// user that made them (the peer's uid), so that one user's flood costs that
+// user its own share and no one else's. The server's own user and root are
+// trusted: their shares only keep a runaway client from exhausting the
+// server, and stay below the descriptor limit a daemon raises itself to.
+struct ConnectionLimits {
+    // The largest request payload accepted; one announced past it is
+    // refused at its header and the connection dropped. At most the
+    // transport's own limit (2 MiB).
+    uint32_t maxRequestSize = 2u * 1024 * 1024;
+    // Connections of one user; one more is closed as soon as it is accepted.
+    // 256 is far more than any client needs at once.
+    size_t connectionsPerUser = 256;
+    size_t connectionsPerTrustedUser = 4096;
+    // Bytes of requests under way (announced but not yet answered), all of
+    // one user's connections together: a request past its user's share is
+    // refused. 16 MiB is eight of the largest requests at once.
+    size_t pendingBytesPerUser = 16u * 1024 * 1024;
+    size_t pendingBytesPerTrustedUser = 128u * 1024 * 1024;
+    // A request started and not complete after this long is dropped with
+    // its connection: a client that has stopped sending holds its bytes no
+    // longer.
+    std::chrono::milliseconds requestDeadline{5000};
+};
+
+}  // namespace android

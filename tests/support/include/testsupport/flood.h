@@ -1,0 +1,49 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Floods a daemon as another local user would: a child process that takes
+// the identity of nobody (uid 65534), opens many connections and holds them.
+namespace testsupport {
+
+constexpr uid_t kNobody = 65534;
+
+// True when this process may take nobody's identity: it runs as real root,
+// not as the only mapped user of a user namespace.
+bool can_switch_to_nobody();
+
+// The connections of one flood, held by child processes until stop(): as
+// many as their descriptor limits need.
+class Flood {
+public:
+    // Starts the children: together they connect count times to address, sends bytes once
+    // on each, and keeps every connection open.
+    Flood(const std::string& address, size_t count, std::vector<uint8_t> bytes);
+    ~Flood();
+    Flood(const Flood&) = delete;
+    Flood& operator=(const Flood&) = delete;
+
+    // Waits until every connection is made and its bytes are sent (or the
+    // daemon refused them). False when a child failed; error() says why.
+    bool wait_ready();
+    const std::string& error() const { return mError; }
+    // Connections on which all the bytes went out, as the children counted.
+    size_t fully_sent() const { return mFullySent; }
+
+    // Closes every connection and waits for the children to end.
+    void stop();
+
+private:
+    std::vector<pid_t> mChildren;
+    int mReport = -1;   // each child's report: one line once ready
+    int mRelease = -1;  // closed to make the child close its connections
+    std::string mError;
+    size_t mFullySent = 0;
+};
+
+}  // namespace testsupport

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string>
+
+// A process's figures from /proc.
+namespace testsupport {
+
+// The one process whose command name (/proc/PID/comm) is name, or -1 when
+// there is none or more than one. Meant for the private PID namespace of a
+// test, where the daemons it started are the only ones.
+pid_t find_process(const std::string& name);
+
+struct ResidentSize {
+    size_t peak_kib = 0;  // VmHWM: the most it has ever had resident
+    size_t now_kib = 0;   // VmRSS
+};
+
+// From /proc/PID/status; zero fields when it cannot be read.
+ResidentSize resident_size(pid_t pid);
+
+}  // namespace testsupport
