@@ -2,6 +2,7 @@
 // A socket that took the closed number would carry the text to a peer.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sstream>
 
 #include <testsupport/isolation.h>
@@ -27,6 +28,10 @@ std::vector<std::string> writes_to_sockets(const std::string& log) {
 }
 
 TEST(ClosedStandardError, NoTextReachesASocket) {
+    // A sanitized tool's leak checker cannot run under ptrace; the rest of
+    // the sanitizer still does.
+    const char* asan = getenv("ASAN_OPTIONS");
+    setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
     const std::string record = start_world(standard_world());
     ASSERT_FALSE(HasFailure());
     const std::string trace = testsupport::temp_dir() + "/trace";
