@@ -1,5 +1,8 @@
 #pragma once
 
+#include <sys/socket.h>
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -35,6 +38,12 @@ public:
     bool onWritable();
 
 private:
+    // recv() that also gives the credentials the kernel attached to the
+    // bytes (pid 0 and CallingPeer::kUnknownUid when none came).
+    ssize_t receive(uint8_t* into, size_t size, ucred* sender);
+    // Records who sent the bytes now arriving: held bytes and new ones from
+    // different processes make a request that belongs to no one.
+    void noteSender(const ucred& sender);
     bool answerRequests();
     void answer(const frame::Header& request, const uint8_t* payload);
     void queueReply(status_t status, const uint8_t* payload, size_t size);
@@ -42,6 +51,7 @@ private:
 
     const int mFd;
     const CallingPeer mPeer;
+    ucred mSender{0, CallingPeer::kUnknownUid, CallingPeer::kUnknownUid};
     std::vector<uint8_t> mIn;  // bytes [mInStart, mInEnd) are unanswered
     size_t mInStart = 0;
     size_t mInEnd = 0;

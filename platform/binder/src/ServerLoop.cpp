@@ -34,19 +34,22 @@ ServerLoop::ServerLoop() {
 
 ServerLoop::~ServerLoop() {
     mPeers.clear();
+    if (mListener >= 0 && mBoundBy == getpid())
+        unlink(mListenPath.c_str());
     for (int fd : {mListener, mWakeRead, mWakeWrite}) {
         if (fd >= 0)
             close(fd);
     }
 }
 
-status_t ServerLoop::listen(const std::string& address) {
+status_t ServerLoop::listen(const std::string& name) {
     if (mListener >= 0)
         return INVALID_OPERATION;
-    const int fd = address::listenAt(address);
+    const int fd = address::listenAt(name, &mListenPath, &mListenProblem);
     if (fd < 0)
         return fd;
     mListener = fd;
+    mBoundBy = getpid();
     return OK;
 }
 
@@ -69,13 +72,14 @@ void ServerLoop::acceptAll() {
             }
             return;
         }
-        ucred credentials{};
-        socklen_t length = sizeof credentials;
-        if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) {
+        // Each message then comes with its sender's credentials.
+        const int on = 1;
+        if (setsockopt(fd, SOL_SOCKET, SO_PASSCRED, &on, sizeof on) != 0) {
             close(fd);
             continue;
         }
-        const CallingPeer peer{static_cast<int32_t>(credentials.pid), mNextConnectionId++};
+        CallingPeer peer;
+        peer.connectionId = mNextConnectionId++;
         mPeers.push_back(std::make_unique<PeerConnection>(fd, peer));
     }
 }

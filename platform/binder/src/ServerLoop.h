@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -22,7 +24,10 @@ public:
     ServerLoop(const ServerLoop&) = delete;
     ServerLoop& operator=(const ServerLoop&) = delete;
 
-    status_t listen(const std::string& address);
+    // Listens at name in this process's own place; the socket goes when the
+    // loop does.
+    status_t listen(const std::string& name);
+    const std::string& listenProblem() const { return mListenProblem; }
     void setConnectionClosedListener(BinderServer::ConnectionClosed listener) {
         mOnClosed = std::move(listener);
     }
@@ -37,6 +42,10 @@ private:
     void closePeer(size_t index);
 
     int mListener = -1;
+    std::string mListenPath;
+    std::string mListenProblem;
+    // The process that bound mListenPath: a forked child leaves it alone.
+    pid_t mBoundBy = 0;
     int mWakeRead = -1;
     int mWakeWrite = -1;
     // OK, or why the wake pipe could not be made.
