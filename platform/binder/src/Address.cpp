@@ -55,7 +55,9 @@ int connectPath(const std::string& path) {
 int connectChecked(const std::string& name, const PeerCheck& isTheOne) {
     int failure = -ECONNREFUSED;
     for (const std::string& place : runtime_place::toSearch()) {
-        const int fd = connectPath(place + "/" + name);
+        std::string path = place;
+        path.append("/").append(name);
+        const int fd = connectPath(path);
         if (fd < 0) {
             if (fd != -ENOENT)
                 failure = fd;
