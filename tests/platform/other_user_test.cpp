@@ -30,6 +30,13 @@ protected:
     void SetUp() override {
         if (!testsupport::can_act_as(kNobody))
             GTEST_SKIP() << "needs real root: uid " << kNobody << " is not mapped here";
+        const std::string program = testsupport::program_path("servicehost");
+        const int runnable = testsupport::in_child_as(
+            kNobody, [&program] { return access(program.c_str(), X_OK) == 0 ? 1 : 0; });
+        if (runnable != 1) {
+            GTEST_SKIP() << "uid " << kNobody << " cannot run " << program
+                         << ": the build lies where other users cannot reach it";
+        }
     }
 
     // A program run as nobody, its daemons' sockets in nobody's own place.

@@ -79,6 +79,9 @@ TEST(Registration, NamesOnlyTheSendersBindersAfterForkAndExit) {
             _exit(1);
         const int32_t childs = request(fd, forged);
         [[maybe_unused]] ssize_t ignored = write(result[1], &childs, sizeof childs);
+        // Holds the connection, and so the parent's registration, until the
+        // test has looked.
+        ignored = read(parentGone[0], &byte, 1);
         _exit(0);
     }
     close(result[1]);
@@ -86,7 +89,6 @@ TEST(Registration, NamesOnlyTheSendersBindersAfterForkAndExit) {
     waitpid(parent, nullptr, 0);
     const char byte = 1;
     ASSERT_EQ(write(parentGone[1], &byte, 1), 1);
-    close(parentGone[1]);
     int32_t own = 1, childs = 1;
     ASSERT_EQ(read(result[0], &own, sizeof own), ssize_t(sizeof own));
     ASSERT_EQ(read(result[0], &childs, sizeof childs), ssize_t(sizeof childs));
@@ -94,6 +96,7 @@ TEST(Registration, NamesOnlyTheSendersBindersAfterForkAndExit) {
     EXPECT_EQ(own, android::OK);
     EXPECT_EQ(childs, android::PERMISSION_DENIED);
     EXPECT_EQ(listedNames(), std::vector<std::string>{"parents"});
+    close(parentGone[1]);
 }
 
 struct NameCase {
