@@ -2,6 +2,7 @@
 // that print as themselves, and made again by hosts when a manager returns.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -99,6 +100,19 @@ TEST(Registration, NamesOnlyTheSendersBindersAfterForkAndExit) {
     close(parentGone[1]);
 }
 
+std::vector<std::string> socketsInSystemPlace() {
+    std::vector<std::string> names;
+    DIR* place = opendir("/run/tarsel");
+    if (place == nullptr)
+        return names;
+    while (dirent* entry = readdir(place)) {
+        if (entry->d_name[0] != '.')
+            names.emplace_back(entry->d_name);
+    }
+    closedir(place);
+    return names;
+}
+
 struct NameCase {
     const char* what;
     std::string name;
@@ -127,6 +141,8 @@ TEST_P(Names, AreRefusedWhenTheyWouldNotPrintAsThemselves) {
         testsupport::run_program("servicehost", {"--daemon", c.name + "=x.I"});
     EXPECT_EQ(host.status, 1);
     EXPECT_EQ(host.err, c.hostError);
+    // The host listened before it was refused; its socket went with it.
+    EXPECT_EQ(socketsInSystemPlace(), std::vector<std::string>{"servicemanager"});
 }
 
 const std::string kRefused = ": name not accepted (empty, too long, or with a control character)\n";

@@ -7,8 +7,12 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include <utils/StatusText.h>
 
@@ -95,6 +99,29 @@ int bindAndListen(const std::string& path) {
     return fd;
 }
 
+// The sockets this process listens at, removed at its exit: a daemon that
+// fails after listening leaves no socket behind. A forked child that exits
+// leaves its parent's alone.
+std::mutex gBoundLock;
+std::vector<std::pair<pid_t, std::string>>* gBound = nullptr;
+
+void removeBoundAtExit() {
+    std::lock_guard<std::mutex> lock(gBoundLock);
+    for (const auto& [owner, path] : *gBound) {
+        if (owner == getpid())
+            unlink(path.c_str());
+    }
+}
+
+void noteBound(const std::string& path) {
+    std::lock_guard<std::mutex> lock(gBoundLock);
+    if (gBound == nullptr) {
+        gBound = new std::vector<std::pair<pid_t, std::string>>;
+        atexit(removeBoundAtExit);
+    }
+    gBound->emplace_back(getpid(), path);
+}
+
 }  // namespace
 
 std::string managerName() {
@@ -133,9 +160,24 @@ int listenAt(const std::string& name, std::string* path, std::string* problem) {
         if (probe == -ECONNREFUSED && unlink(path->c_str()) == 0)
             fd = bindAndListen(*path);
     }
-    if (fd < 0)
+    if (fd < 0) {
         *problem = *path + ": " + statusText(fd == -EADDRINUSE ? ALREADY_EXISTS : fd);
-    return fd == -EADDRINUSE ? ALREADY_EXISTS : fd;
+        return fd == -EADDRINUSE ? ALREADY_EXISTS : fd;
+    }
+    noteBound(*path);
+    return fd;
+}
+
+void closeListener(int fd, const std::string& path) {
+    close(fd);
+    std::lock_guard<std::mutex> lock(gBoundLock);
+    for (auto bound = gBound->begin(); bound != gBound->end(); ++bound) {
+        if (bound->first == getpid() && bound->second == path) {
+            unlink(path.c_str());
+            gBound->erase(bound);
+            return;
+        }
+    }
 }
 
 }  // namespace android::address

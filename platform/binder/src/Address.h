@@ -26,6 +26,10 @@ int connectToProcess(pid_t pid);
 // its path in path; a socket left there by a process that is gone is
 // replaced. Otherwise a negative status (ALREADY_EXISTS when a process
 // answers there) with one line in problem.
+// The socket is removed when the loop closes it (closeListener) or, at the
+// latest, when this process exits.
 int listenAt(const std::string& name, std::string* path, std::string* problem);
+// Closes a socket from listenAt and removes it from its place.
+void closeListener(int fd, const std::string& path);
 
 }  // namespace android::address

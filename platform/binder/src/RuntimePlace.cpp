@@ -57,7 +57,10 @@ bool own(std::string* dir, std::string* problem) {
     // Root's place is searched by every user's clients; a user's own by
     // that user's alone.
     const mode_t mode = geteuid() == 0 ? 0755 : 0700;
-    if (mkdir(dir->c_str(), mode) != 0 && errno != EEXIST) {
+    if (mkdir(dir->c_str(), mode) == 0) {
+        // The mode asked for, whatever the umask.
+        chmod(dir->c_str(), mode);
+    } else if (errno != EEXIST) {
         *problem = "cannot create " + *dir + ": " + strerror(errno);
         return false;
     }

@@ -34,9 +34,9 @@ ServerLoop::ServerLoop() {
 
 ServerLoop::~ServerLoop() {
     mPeers.clear();
-    if (mListener >= 0 && mBoundBy == getpid())
-        unlink(mListenPath.c_str());
-    for (int fd : {mListener, mWakeRead, mWakeWrite}) {
+    if (mListener >= 0)
+        address::closeListener(mListener, mListenPath);
+    for (int fd : {mWakeRead, mWakeWrite}) {
         if (fd >= 0)
             close(fd);
     }
@@ -49,7 +49,6 @@ status_t ServerLoop::listen(const std::string& name) {
     if (fd < 0)
         return fd;
     mListener = fd;
-    mBoundBy = getpid();
     return OK;
 }
 

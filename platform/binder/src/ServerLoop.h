@@ -1,7 +1,5 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -44,8 +42,6 @@ private:
     int mListener = -1;
     std::string mListenPath;
     std::string mListenProblem;
-    // The process that bound mListenPath: a forked child leaves it alone.
-    pid_t mBoundBy = 0;
     int mWakeRead = -1;
     int mWakeWrite = -1;
     // OK, or why the wake pipe could not be made.
