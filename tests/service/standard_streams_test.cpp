@@ -2,7 +2,9 @@
 // A socket that took the closed number would carry the text to a peer.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sstream>
+#include <string>
 
 #include <testsupport/isolation.h>
 
@@ -30,6 +32,9 @@ TEST(ClosedStandardError, NoTextReachesASocket) {
     const std::string record = start_world(standard_world());
     ASSERT_FALSE(HasFailure());
     const std::string trace = testsupport::temp_dir() + "/trace";
+    // The leak checker cannot run under strace: the tool must not try.
+    if (const char* asan = getenv("ASAN_OPTIONS"))
+        setenv("ASAN_OPTIONS", (std::string(asan) + ":detect_leaks=0").c_str(), 1);
     // The shell closes descriptor 2 for the tool alone, so strace's own
     // descriptors play no part.
     std::vector<std::string> command = {"strace",

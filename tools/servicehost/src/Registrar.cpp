@@ -7,6 +7,8 @@
 
 #include <utils/StatusText.h>
 
+#include "HostedService.h"
+
 namespace android {
 
 namespace {
@@ -60,12 +62,14 @@ bool Registrar::registerAll(std::string* problem) {
                        : std::string("cannot reach the service manager: ") + strerror(errno);
         return false;
     }
+    for (const ServiceSpec& spec : mSpecs)
+        mServices.emplace_back(spec.name, new HostedService(spec, mRecord));
     return registerWith(manager, problem);
 }
 
 bool Registrar::registerWith(const sp<IServiceManager>& manager, std::string* problem) {
     mRegisteredWith = manager;
-    for (const Service& service : mServices) {
+    for (const auto& service : mServices) {
         const status_t status =
             manager->addService(String16(service.first.c_str()), service.second);
         if (status != OK) {

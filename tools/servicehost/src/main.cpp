@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "HostArguments.h"
-#include "HostedService.h"
 #include "Registrar.h"
 #include "TransactionRecord.h"
 
@@ -44,10 +43,7 @@ int main(int argc, char** argv) {
     status_t status = server.listenForProcess();
     if (status != OK)
         Daemon::fail("cannot listen: " + server.listenProblem());
-    std::vector<Registrar::Service> services;
-    for (const ServiceSpec& spec : arguments.services)
-        services.emplace_back(spec.name, new HostedService(spec, record));
-    Registrar registrar(std::move(services));
+    Registrar registrar(arguments.services, record);
     if (!registrar.registerAll(&problem))
         Daemon::fail(problem);
     registrar.keepRegistered();
