@@ -9,9 +9,10 @@
 
 namespace android::runtime_place {
 
-const char* const kSystemPlace = "/run/tarsel";
-
 namespace {
+
+// The system place, root's.
+constexpr const char* kSystemPlace = "/run/tarsel";
 
 // The directory own() uses; empty when this user has no runtime directory.
 std::string ownPath() {

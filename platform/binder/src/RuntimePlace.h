@@ -5,12 +5,9 @@
 
 // Where a user's daemons put their sockets: a directory that only that user
 // (and root) can write, so that no other user can take an address, keep a
-// daemon from starting or pose as one. Root's is a fixed system place; any
-// other user's lies in its runtime directory.
+// daemon from starting or pose as one. Root's is a fixed system place,
+// /run/tarsel; any other user's lies in its runtime directory.
 namespace android::runtime_place {
-
-// The system place, root's.
-extern const char* const kSystemPlace;
 
 // This process's own place, created when missing; false with one line in
 // problem when there is none, or when it is not safe to use (not a
