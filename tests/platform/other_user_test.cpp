@@ -142,6 +142,23 @@ TEST_F(OtherUser, AManagerSocketServedByAnotherUserIsNotUsed) {
     close(ready[0]);
 }
 
+TEST_F(OtherUser, WithoutARuntimeDirectoryDaemonsRefuseToStart) {
+    // Neither XDG_RUNTIME_DIR nor /run/user/65534: no place of nobody's own,
+    // and no falling back to a shared one.
+    for (const char* program : {"servicemanager", "servicehost"}) {
+        std::vector<std::string> command = {"env", "-u", "XDG_RUNTIME_DIR"};
+        for (const std::string& word : testsupport::program_command(program, {"--daemon", "a=x"}))
+            command.push_back(word);
+        if (std::string(program) == "servicemanager")
+            command.pop_back();
+        RunResult run = testsupport::run_command(testsupport::as_user(kNobody, command));
+        EXPECT_EQ(run.status, 1) << program;
+        EXPECT_EQ(run.err, std::string(program) +
+                               ": cannot listen: no runtime directory: set XDG_RUNTIME_DIR or "
+                               "create /run/user/65534\n");
+    }
+}
+
 struct Registration {
     const char* what;
     std::vector<std::string> managerArguments;
