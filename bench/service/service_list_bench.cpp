@@ -84,7 +84,7 @@ void BM_ListPerService(benchmark::State& state) {
     const auto count = static_cast<size_t>(state.range(0));
     host_services(count);
     sp<android::IServiceManager> manager = android::defaultServiceManager();
-    // A registry too large for one list reply lists short, or not at all.
+    // Every size must list whole: the listing comes in pages.
     const size_t listed = manager->listServices().size();
     if (listed != count) {
         state.SkipWithError(("the manager lists " + std::to_string(listed) + " of " +
@@ -152,10 +152,12 @@ int main(int argc, char** argv) {
     const double floor = best["BM_SocketPairFloor/real_time"].nanoseconds;
     const double list1k = best["BM_ListPerService/1000/real_time"].nanoseconds;
     const double list10k = best["BM_ListPerService/10000/real_time"].nanoseconds;
+    const double list100k = best["BM_ListPerService/100000/real_time"].nanoseconds;
     printf("\n== ratios\n");
     printf("round trip / socket-pair floor\t%.2f\t<= 2\n", trip / floor);
     printf("list of 1,000, per service / round trip\t%.2f\t<= 2.5\n", list1k / 1000 / trip);
     printf("list of 10,000 / list of 1,000\t%.2f\tabout 10\n", list10k / list1k);
+    printf("list of 100,000 / list of 10,000\t%.2f\tabout 10\n", list100k / list10k);
 
     FILE* table = fopen("service_list.tsv", "w");
     if (table == nullptr) {

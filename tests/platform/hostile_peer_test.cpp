@@ -84,7 +84,8 @@ TEST(HostilePeer, TruncatedRequestsFromClosedPeersAreForgotten) {
 // its time is up; a connection that has started nothing is kept.
 TEST(HostilePeer, UnfinishedRequestsAreDroppedInTime) {
     startManager();
-    const std::vector<uint8_t> list = request_frame(0, 2, {});
+    // The first page of the listing: i32 0, the index to start from.
+    const std::vector<uint8_t> list = request_frame(0, 2, {1, 0, 0, 0, 0, 0, 0, 0});
     std::vector<uint8_t> halfPayload = request_frame(0, 1, std::vector<uint8_t>(1000));
     halfPayload.resize(halfPayload.size() - 500);
     RawPeer idle, shortHeader, shortPayload;

@@ -290,13 +290,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadArguments{
             "servicehost", {"a=x:loud"}, "servicehost: bad service argument 'a=x:loud'" + kWant},
         BadArguments{"servicehost", {"--record"}, "servicehost: --record needs a file\n"},
-        BadArguments{
-            "servicemanager",
-            {"--bogus"},
-            "servicemanager: bad argument '--bogus' (want [--daemon] [--stale NAME]...)\n"},
-        BadArguments{
-            "servicemanager",
-            {"--stale"},
-            "servicemanager: bad argument '--stale' (want [--daemon] [--stale NAME]...)\n"}));
+        BadArguments{"servicemanager",
+                     {"--bogus"},
+                     "servicemanager: bad argument '--bogus' (want [--daemon] [--allow-uid UID]... "
+                     "[--stale NAME]...)\n"},
+        BadArguments{"servicemanager",
+                     {"--stale"},
+                     "servicemanager: bad argument '--stale' (want [--daemon] [--allow-uid UID]... "
+                     "[--stale NAME]...)\n"}));
 
 }  // namespace

@@ -1,10 +1,15 @@
 #include "platform_world.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
 
 #include <testsupport/wire.h>
 #include <utils/String8.h>
@@ -28,6 +33,41 @@ void startManager(const std::vector<std::string>& extra) {
 
 void startHost(const std::vector<std::string>& arguments) {
     startDaemon("servicehost", arguments);
+}
+
+pid_t daemonPid(const std::string& program) {
+    DIR* proc = opendir("/proc");
+    if (proc == nullptr)
+        return 0;
+    pid_t found = 0;
+    while (dirent* entry = readdir(proc)) {
+        const pid_t pid = static_cast<pid_t>(atoi(entry->d_name));
+        if (pid <= 0)
+            continue;
+        std::ifstream cmdline("/proc/" + std::string(entry->d_name) + "/cmdline");
+        std::string word;
+        // Each argument, so that a program run through an emulator is found too.
+        while (found == 0 && std::getline(cmdline, word, '\0')) {
+            const std::string tail = "/" + program;
+            if (word.size() >= tail.size() &&
+                word.compare(word.size() - tail.size(), tail.size(), tail) == 0) {
+                found = pid;
+            }
+        }
+        if (found != 0)
+            break;
+    }
+    closedir(proc);
+    return found;
+}
+
+void killDaemon(const std::string& program) {
+    const pid_t pid = daemonPid(program);
+    ASSERT_GT(pid, 0) << program << " is not running";
+    ASSERT_EQ(kill(pid, SIGKILL), 0);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
 }
 
 android::sp<android::IServiceManager> manager() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,6 +18,12 @@ namespace platform_world {
 void startManager(const std::vector<std::string>& extra = {});
 // Starts servicehost --daemon with the given arguments.
 void startHost(const std::vector<std::string>& arguments);
+
+// The process id of the running program (found by its command line), or 0.
+pid_t daemonPid(const std::string& program);
+// Kills the running program at once, as a crash would, and reaps it: the
+// test is its namespace's first process, which every daemon's end reaches.
+void killDaemon(const std::string& program);
 
 // The manager, failing the test when none is reachable.
 android::sp<android::IServiceManager> manager();

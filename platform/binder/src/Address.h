@@ -6,20 +6,30 @@
 
 #include <utils/Errors.h>
 
-// Where processes meet: abstract-namespace Unix sockets whose names are
-// fixed, so that nothing in the environment can redirect a client; a
-// private network namespace keeps each set of processes apart.
+// Where processes meet: Unix sockets in a runtime place (RuntimePlace.h)
+// that only their user can write, so no other user can take an address;
+// and a client checks who answers there before it talks.
 namespace android::address {
 
-std::string forServiceManager();
-std::string forProcess(pid_t pid);
+// Socket names within a place.
+std::string managerName();
+std::string processName(pid_t pid);
 
-// A blocking, connected stream socket, or a negative errno (-ECONNREFUSED
-// when nothing listens there).
-int connectTo(const std::string& address);
+// A blocking, connected stream socket to a service manager run by root or
+// by this process's user, from the first place where one answers; or a
+// negative errno (-ECONNREFUSED when none does).
+int connectToManager();
+// The same for the serving process pid, which must be the one answering.
+int connectToProcess(pid_t pid);
 
-// A non-blocking listening socket, or a negative status (ALREADY_EXISTS
-// when another process listens there).
-int listenAt(const std::string& address);
+// A non-blocking socket listening at name in this process's own place,
+// its path in path; a socket left there by a process that is gone is
+// replaced. Otherwise a negative status (ALREADY_EXISTS when a process
+// answers there) with one line in problem.
+// The socket is removed when the loop closes it (closeListener) or, at the
+// latest, when this process exits.
+int listenAt(const std::string& name, std::string* path, std::string* problem);
+// Closes a socket from listenAt and removes it from its place.
+void closeListener(int fd, const std::string& path);
 
 }  // namespace android::address

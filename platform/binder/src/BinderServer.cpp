@@ -31,11 +31,11 @@ BinderServer::~BinderServer() {
 }
 
 status_t BinderServer::listenForProcess() {
-    return mLoop->listen(address::forProcess(getpid()));
+    return mLoop->listen(address::processName(getpid()));
 }
 
 status_t BinderServer::listenForServiceManager(const sp<BBinder>& manager) {
-    status_t status = mLoop->listen(address::forServiceManager());
+    status_t status = mLoop->listen(address::managerName());
     if (status == OK)
         ObjectTable::instance().publishAs(manager.get(), ObjectTable::kManagerObjectId);
     return status;
@@ -43,6 +43,10 @@ status_t BinderServer::listenForServiceManager(const sp<BBinder>& manager) {
 
 void BinderServer::setLimits(const ConnectionLimits& limits) {
     mLoop->setLimits(limits);
+}
+
+std::string BinderServer::listenProblem() const {
+    return mLoop->listenProblem();
 }
 
 void BinderServer::setConnectionClosedListener(ConnectionClosed listener) {

@@ -1,12 +1,12 @@
 #include "Connection.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "Address.h"
 #include "Frame.h"
 
 namespace android {
@@ -16,8 +16,7 @@ namespace {
 constexpr size_t kFirstRead = 64 * 1024;
 }  // namespace
 
-std::shared_ptr<Connection> Connection::open(const std::string& address) {
-    const int fd = address::connectTo(address);
+std::shared_ptr<Connection> Connection::open(int fd) {
     if (fd < 0) {
         errno = -fd;
         return nullptr;
@@ -27,6 +26,12 @@ std::shared_ptr<Connection> Connection::open(const std::string& address) {
 
 Connection::~Connection() {
     close(mFd);
+}
+
+bool Connection::peerGone() const {
+    // Only the hang-up is asked for: a reply being read is no sign of it.
+    pollfd watched{mFd, POLLRDHUP, 0};
+    return poll(&watched, 1, 0) > 0 && (watched.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
 }
 
 status_t Connection::transact(uint32_t objectId, uint32_t code, const Parcel& data, Parcel* reply,

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <string>
 #include <vector>
 
 #include <binder/Parcel.h>
@@ -15,9 +14,9 @@ namespace android {
 // take turns: each sends its request and waits for the matching reply.
 class Connection {
 public:
-    // Null when no connection can be made, with errno saying why
-    // (ECONNREFUSED when nothing listens at address).
-    static std::shared_ptr<Connection> open(const std::string& address);
+    // A connection over fd, a socket from address::connectTo...; null when
+    // fd is the negative errno of a failed connect, with errno set to it.
+    static std::shared_ptr<Connection> open(int fd);
     ~Connection();
 
     Connection(const Connection&) = delete;
@@ -32,6 +31,8 @@ public:
     // True once the connection has failed; a new one must be opened. Does
     // not wait for a transaction in progress.
     bool broken() const { return mBroken.load(); }
+    // True once the other end has closed the connection. Never waits.
+    bool peerGone() const;
 
 private:
     explicit Connection(int fd) : mFd(fd) {}

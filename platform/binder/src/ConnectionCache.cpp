@@ -31,7 +31,7 @@ std::shared_ptr<Connection> ConnectionCache::get(pid_t pid) {
             return cached;
     }
     // Connecting may wait on the other process: other callers go on meanwhile.
-    std::shared_ptr<Connection> opened = Connection::open(address::forProcess(pid));
+    std::shared_ptr<Connection> opened = Connection::open(address::connectToProcess(pid));
     if (!opened)
         return nullptr;
     std::lock_guard<std::mutex> lock(mLock);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include <binder/Parcel.h>
 
@@ -32,14 +33,13 @@ PeerConnection::~PeerConnection() {
 bool PeerConnection::onReadable() {
     for (int reads = 0; reads < kReadsPerWake && wantsInput(); ++reads) {
         const size_t wanted = mIn.spaceSize();
-        ssize_t n;
-        do {
-            n = recv(mFd, mIn.space(), wanted, 0);
-        } while (n < 0 && errno == EINTR);
+        ucred sender;
+        const ssize_t n = receive(mIn.space(), wanted, &sender);
         if (n == 0)
             return false;
         if (n < 0)
             return errno == EAGAIN || errno == EWOULDBLOCK;
+        noteSender(sender);
         const InputBuffer::Progress progress = mIn.received(static_cast<size_t>(n));
         if (progress == InputBuffer::Progress::Refused)
             return false;
@@ -56,6 +56,37 @@ bool PeerConnection::onReadable() {
     return true;
 }
 
+ssize_t PeerConnection::receive(uint8_t* into, size_t size, ucred* sender) {
+    iovec part{into, size};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred))];
+    msghdr message{};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    ssize_t n;
+    do {
+        n = recvmsg(mFd, &message, MSG_CMSG_CLOEXEC);
+    } while (n < 0 && errno == EINTR);
+    *sender = ucred{0, CallingPeer::kUnknownUid, CallingPeer::kUnknownUid};
+    for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
+        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_CREDENTIALS &&
+            c->cmsg_len == CMSG_LEN(sizeof(ucred))) {
+            memcpy(sender, CMSG_DATA(c), sizeof(ucred));
+        }
+    }
+    return n;
+}
+
+void PeerConnection::noteSender(const ucred& sender) {
+    const bool sameSender = sender.pid == mSender.pid && sender.uid == mSender.uid;
+    if (!mIn.started()) {
+        mSender = sender;
+    } else if (!sameSender) {
+        mSender = ucred{0, CallingPeer::kUnknownUid, CallingPeer::kUnknownUid};
+    }
+}
+
 bool PeerConnection::onWritable() {
     return flushOutput();
 }
@@ -69,7 +100,10 @@ void PeerConnection::answer(const frame::Header& request, const uint8_t* payload
     } else if (data.setData(payload, request.payloadSize) != OK) {
         status = BAD_VALUE;
     } else {
-        CallingPeerScope scope(mPeer);
+        CallingPeer caller = mPeer;
+        caller.pid = mSender.pid;
+        caller.uid = mSender.uid;
+        CallingPeerScope scope(caller);
         status = target->transact(request.code, data, &reply, request.flags);
     }
     if (status == OK && reply.dataSize() > frame::kMaxPayload)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sys/socket.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -42,6 +43,12 @@ public:
     bool onWritable();
 
 private:
+    // recv() that also gives the credentials the kernel attached to the
+    // bytes (pid 0 and CallingPeer::kUnknownUid when none came).
+    ssize_t receive(uint8_t* into, size_t size, ucred* sender);
+    // Records who sent the bytes now arriving: a request whose bytes came
+    // from different processes belongs to no one.
+    void noteSender(const ucred& sender);
     void answer(const frame::Header& request, const uint8_t* payload);
     void queueReply(status_t status, const uint8_t* payload, size_t size);
     bool flushOutput();
@@ -50,6 +57,7 @@ private:
     const CallingPeer mPeer;
     PeerLimits& mLimits;
     const uid_t mUser;
+    ucred mSender{0, CallingPeer::kUnknownUid, CallingPeer::kUnknownUid};
     InputBuffer mIn;
     std::vector<uint8_t> mOut;
     size_t mOutSent = 0;

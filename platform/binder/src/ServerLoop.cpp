@@ -36,16 +36,18 @@ ServerLoop::ServerLoop() : mLimits(geteuid()) {
 
 ServerLoop::~ServerLoop() {
     mPeers.clear();
-    for (int fd : {mListener, mWakeRead, mWakeWrite}) {
+    if (mListener >= 0)
+        address::closeListener(mListener, mListenPath);
+    for (int fd : {mWakeRead, mWakeWrite}) {
         if (fd >= 0)
             close(fd);
     }
 }
 
-status_t ServerLoop::listen(const std::string& address) {
+status_t ServerLoop::listen(const std::string& name) {
     if (mListener >= 0)
         return INVALID_OPERATION;
-    const int fd = address::listenAt(address);
+    const int fd = address::listenAt(name, &mListenPath, &mListenProblem);
     if (fd < 0)
         return fd;
     mListener = fd;
@@ -71,6 +73,14 @@ void ServerLoop::acceptAll() {
             }
             return;
         }
+        // Each message then comes with its sender's credentials.
+        const int on = 1;
+        if (setsockopt(fd, SOL_SOCKET, SO_PASSCRED, &on, sizeof on) != 0) {
+            close(fd);
+            continue;
+        }
+        // The connecting user, for its share of connections and bytes; who
+        // sends each request is read from the request itself.
         ucred credentials{};
         socklen_t length = sizeof credentials;
         if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) {
@@ -82,7 +92,8 @@ void ServerLoop::acceptAll() {
             close(fd);
             continue;
         }
-        const CallingPeer peer{static_cast<int32_t>(credentials.pid), mNextConnectionId++};
+        CallingPeer peer;
+        peer.connectionId = mNextConnectionId++;
         keep(fd, peer, credentials.uid);
     }
 }

@@ -23,7 +23,10 @@ public:
     ServerLoop(const ServerLoop&) = delete;
     ServerLoop& operator=(const ServerLoop&) = delete;
 
-    status_t listen(const std::string& address);
+    // Listens at name in this process's own place; the socket goes when the
+    // loop does.
+    status_t listen(const std::string& name);
+    const std::string& listenProblem() const { return mListenProblem; }
     void setConnectionClosedListener(BinderServer::ConnectionClosed listener) {
         mOnClosed = std::move(listener);
     }
@@ -48,6 +51,8 @@ private:
     bool pastDeadline(const PeerConnection& peer, Clock::time_point now) const;
 
     int mListener = -1;
+    std::string mListenPath;
+    std::string mListenProblem;
     int mWakeRead = -1;
     int mWakeWrite = -1;
     // OK, or why the wake pipe could not be made.

@@ -16,14 +16,24 @@ sp<IBinder> ServiceManagerProxy::checkService(const String16& name) const {
 }
 
 Vector<String16> ServiceManagerProxy::listServices() {
-    Parcel data, reply;
     Vector<String16> names;
-    if (mManager->transact(protocol::kListServices, data, &reply) != OK)
-        return names;
-    String16 name;
-    while (reply.readString16(&name) == OK)
-        names.add(name);
-    return names;
+    // Page after page until the manager says none follow; a failed page
+    // fails the whole list rather than cut it short unseen.
+    for (;;) {
+        Parcel data, reply;
+        data.writeInt32(static_cast<int32_t>(names.size()));
+        int32_t more = 0;
+        if (mManager->transact(protocol::kListServices, data, &reply) != OK ||
+            reply.readInt32(&more) != OK) {
+            return Vector<String16>();
+        }
+        const size_t before = names.size();
+        String16 name;
+        while (reply.readString16(&name) == OK)
+            names.add(name);
+        if (more == 0 || names.size() == before)
+            return names;
+    }
 }
 
 status_t ServiceManagerProxy::addService(const String16& name, const sp<IBinder>& service) {

@@ -24,7 +24,7 @@ void remove_private_temp() {
 }
 
 [[noreturn]] void give_up(const char* step) {
-    fprintf(stderr, "cannot make a private temporary directory: %s: %s\n", step, strerror(errno));
+    fprintf(stderr, "cannot make private directories: %s: %s\n", step, strerror(errno));
     exit(1);
 }
 
@@ -44,6 +44,13 @@ void use_private_temp_dir() {
     atexit(remove_private_temp);
 }
 
+// A tmpfs over /run: the system place where root's daemons put their
+// sockets (/run/tarsel) is then the test's own, empty at start.
+void use_private_run_dir() {
+    if (mount("tmpfs", "/run", "tmpfs", MS_NOSUID | MS_NODEV, "mode=0755") != 0)
+        give_up("mount /run");
+}
+
 }  // namespace
 
 std::string temp_dir() {
@@ -58,6 +65,7 @@ bool is_isolated() {
 
 void enter_private_namespace(int argc, char** argv) {
     if (is_isolated()) {
+        use_private_run_dir();
         use_private_temp_dir();
         return;
     }

@@ -44,11 +44,11 @@ std::vector<uint8_t> frame(uint32_t kind, uint32_t object_id, uint32_t code, int
 }  // namespace
 
 std::string manager_address() {
-    return std::string(1, '\0') + "android.servicemanager";
+    return "/run/tarsel/servicemanager";
 }
 
 std::string process_address(pid_t pid) {
-    return std::string(1, '\0') + "android.binder." + std::to_string(pid);
+    return "/run/tarsel/binder." + std::to_string(pid);
 }
 
 int connect_to(const std::string& address) {

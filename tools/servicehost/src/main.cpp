@@ -1,7 +1,7 @@
 // servicehost: serves one echoing service per argument from one process and
-// registers them with the service manager, in command-line order.
+// registers them with the service manager, in command-line order, and again
+// with each manager started after one went away.
 #include <binder/BinderServer.h>
-#include <binder/IServiceManager.h>
 #include <startup/Daemon.h>
 #include <startup/DescriptorLimit.h>
 #include <startup/StandardStreams.h>
@@ -14,33 +14,10 @@
 #include <vector>
 
 #include "HostArguments.h"
-#include "HostedService.h"
+#include "Registrar.h"
 #include "TransactionRecord.h"
 
 using namespace android;
-
-namespace {
-
-void registerAll(const HostArguments& arguments, TransactionRecord& record) {
-    sp<IServiceManager> manager = defaultServiceManager();
-    if (manager == nullptr) {
-        if (errno == ECONNREFUSED || errno == ENOENT)
-            Daemon::fail("no service manager is running");
-        Daemon::fail(std::string("cannot reach the service manager: ") + strerror(errno));
-    }
-    for (const ServiceSpec& spec : arguments.services) {
-        sp<IBinder> service = new HostedService(spec, record);
-        status_t status = manager->addService(String16(spec.name.c_str()), service);
-        if (status == ALREADY_EXISTS) {
-            Daemon::fail("service '" + spec.name + "' is already registered");
-        }
-        if (status != OK) {
-            Daemon::fail("cannot register service '" + spec.name + "': " + statusText(status));
-        }
-    }
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     if (!ensureStandardStreams()) {
@@ -65,8 +42,11 @@ int main(int argc, char** argv) {
     // Listen first: a client may call a service as soon as it is registered.
     status_t status = server.listenForProcess();
     if (status != OK)
-        Daemon::fail(std::string("cannot listen: ") + statusText(status));
-    registerAll(arguments, record);
+        Daemon::fail("cannot listen: " + server.listenProblem());
+    Registrar registrar(arguments.services, record);
+    if (!registrar.registerAll(&problem))
+        Daemon::fail(problem);
+    registrar.keepRegistered();
     Daemon::ready();
     status = server.serve();
     if (status != OK) {

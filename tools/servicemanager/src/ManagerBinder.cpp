@@ -9,9 +9,27 @@ namespace android {
 namespace protocol = service_manager_protocol;
 
 namespace {
+
+// Names a list reply carries at most, in bytes of the reply: far inside a
+// message's limit, yet few pages for a large registry.
+constexpr size_t kListPageBytes = 256 * 1024;
+
 std::u16string units(const String16& text) {
     return std::u16string(text.c_str(), text.size());
 }
+
+// A name that prints as what it is: not empty, not too long, and without a
+// control character that would start a line or an escape sequence of its own.
+bool acceptableName(const std::u16string& name) {
+    if (name.empty() || name.size() > protocol::kMaxNameLength)
+        return false;
+    for (char16_t unit : name) {
+        if (unit < 0x20 || unit == 0x7F)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 status_t ManagerBinder::onTransact(uint32_t code, const Parcel& data, Parcel* reply,
@@ -23,15 +41,29 @@ status_t ManagerBinder::onTransact(uint32_t code, const Parcel& data, Parcel* re
                 return BAD_VALUE;
             return reply->writeStrongBinder(mRegistry.check(units(name)));
         case protocol::kListServices:
-            for (const std::u16string& listed : mRegistry.list()) {
-                reply->writeString16(String16(listed.data(), listed.size()));
-            }
-            return OK;
+            return listPage(data, reply);
         case protocol::kAddService:
             return addService(data);
         default:
             return UNKNOWN_TRANSACTION;
     }
+}
+
+status_t ManagerBinder::listPage(const Parcel& data, Parcel* reply) const {
+    int32_t start = 0;
+    if (data.readInt32(&start) != OK || start < 0)
+        return BAD_VALUE;
+    const std::list<std::u16string>& names = mRegistry.names();
+    auto next = names.begin();
+    for (int32_t skipped = 0; skipped < start && next != names.end(); ++skipped)
+        ++next;
+    Parcel page;
+    while (next != names.end() && page.dataSize() < kListPageBytes) {
+        page.writeString16(String16(next->data(), next->size()));
+        ++next;
+    }
+    reply->writeInt32(next != names.end() ? 1 : 0);
+    return reply->appendFrom(page);
 }
 
 status_t ManagerBinder::addService(const Parcel& data) {
@@ -41,12 +73,18 @@ status_t ManagerBinder::addService(const Parcel& data) {
         binder == nullptr) {
         return BAD_VALUE;
     }
-    // A process registers only binders it serves itself; otherwise it could
-    // make clients send their calls to a process of its choosing.
+    // Who sent this very message, as the kernel says: a process registers
+    // only binders it serves itself, or it could make clients send their
+    // calls to a process of its choosing.
     const CallingPeer caller = callingPeer();
-    if (servingProcess(binder) != caller.pid)
+    if (mRegistrants.count(caller.uid) == 0 || caller.pid == 0 ||
+        servingProcess(binder) != caller.pid) {
         return PERMISSION_DENIED;
-    return mRegistry.add(units(name), binder, caller.connectionId);
+    }
+    const std::u16string wanted = units(name);
+    if (!acceptableName(wanted))
+        return BAD_VALUE;
+    return mRegistry.add(wanted, binder, caller.connectionId);
 }
 
 }  // namespace android

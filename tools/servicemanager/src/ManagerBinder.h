@@ -1,5 +1,9 @@
 #pragma once
 
+#include <sys/types.h>
+
+#include <set>
+
 #include <binder/Binder.h>
 
 #include "ServiceRegistry.h"
@@ -7,18 +11,22 @@
 namespace android {
 
 // The manager object clients reach at the manager's address: it answers
-// the registry's transactions.
+// the registry's transactions. Any user may check and list; only the users
+// in registrants may register.
 class ManagerBinder : public BBinder {
 public:
-    explicit ManagerBinder(ServiceRegistry& registry) : mRegistry(registry) {}
+    ManagerBinder(ServiceRegistry& registry, std::set<uid_t> registrants)
+        : mRegistry(registry), mRegistrants(std::move(registrants)) {}
 
 protected:
     status_t onTransact(uint32_t code, const Parcel& data, Parcel* reply, uint32_t flags) override;
 
 private:
     status_t addService(const Parcel& data);
+    status_t listPage(const Parcel& data, Parcel* reply) const;
 
     ServiceRegistry& mRegistry;
+    const std::set<uid_t> mRegistrants;
 };
 
 }  // namespace android

@@ -28,10 +28,6 @@ sp<IBinder> ServiceRegistry::check(const std::u16string& name) const {
     return found != mByName.end() ? found->second.binder : nullptr;
 }
 
-std::vector<std::u16string> ServiceRegistry::list() const {
-    return std::vector<std::u16string>(mOrder.begin(), mOrder.end());
-}
-
 void ServiceRegistry::dropOwner(uint64_t owner) {
     auto names = mNamesOf.find(owner);
     if (names == mNamesOf.end())

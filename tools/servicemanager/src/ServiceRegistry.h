@@ -21,7 +21,8 @@ public:
     // ALREADY_EXISTS when a live service has name.
     status_t add(const std::u16string& name, const sp<IBinder>& binder, uint64_t owner);
     sp<IBinder> check(const std::u16string& name) const;
-    std::vector<std::u16string> list() const;
+    // Every name, in the listing's order.
+    const std::list<std::u16string>& names() const { return mOrder; }
     // Forgets every name the connection owner registered.
     void dropOwner(uint64_t owner);
 

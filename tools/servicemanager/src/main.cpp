@@ -1,14 +1,18 @@
-// servicemanager: the registry of named services that every process reaches
-// at one fixed address.
+// servicemanager: the registry of named services that every process of its
+// user, and of the users that look in root's place, reaches at one address.
 #include <binder/BinderServer.h>
 #include <startup/Daemon.h>
 #include <startup/DescriptorLimit.h>
 #include <startup/StandardStreams.h>
 #include <utils/StatusText.h>
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "ManagerBinder.h"
@@ -22,11 +26,23 @@ namespace {
 // announced past this is refused at its header.
 constexpr uint32_t kMaxRequestSize = 64 * 1024;
 
-constexpr const char* kUsage = "want [--daemon] [--stale NAME]...";
+constexpr const char* kUsage = "want [--daemon] [--allow-uid UID]... [--stale NAME]...";
 
 [[noreturn]] void badArguments(const std::string& problem) {
     fprintf(stderr, "servicemanager: %s (%s)\n", problem.c_str(), kUsage);
     exit(2);
+}
+
+bool parseUid(const char* text, uid_t* uid) {
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long value = strtoul(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0' || text[0] == '-' ||
+        value >= static_cast<unsigned long>(static_cast<uid_t>(-1))) {
+        return false;
+    }
+    *uid = static_cast<uid_t>(value);
+    return true;
 }
 
 }  // namespace
@@ -38,9 +54,16 @@ int main(int argc, char** argv) {
     }
     bool background = false;
     ServiceRegistry registry;
+    // Who may register: root, the manager's own user, and those admitted.
+    std::set<uid_t> registrants = {0, geteuid()};
     for (int i = 1; i < argc; ++i) {
         if (strcmp(argv[i], "--daemon") == 0) {
             background = true;
+        } else if (strcmp(argv[i], "--allow-uid") == 0 && i + 1 < argc) {
+            uid_t uid;
+            if (!parseUid(argv[++i], &uid))
+                badArguments(std::string("bad user id '") + argv[i] + "'");
+            registrants.insert(uid);
         } else if (strcmp(argv[i], "--stale") == 0 && i + 1 < argc) {
             const String16 name(argv[++i]);
             registry.addStale(std::u16string(name.c_str(), name.size()));
@@ -56,13 +79,12 @@ int main(int argc, char** argv) {
     ConnectionLimits limits;
     limits.maxRequestSize = kMaxRequestSize;
     server.setLimits(limits);
-    sp<ManagerBinder> manager = new ManagerBinder(registry);
+    sp<ManagerBinder> manager = new ManagerBinder(registry, std::move(registrants));
     status_t status = server.listenForServiceManager(manager);
     if (status == ALREADY_EXISTS)
         Daemon::fail("a service manager is already running");
-    if (status != OK) {
-        Daemon::fail(std::string("cannot listen: ") + statusText(status));
-    }
+    if (status != OK)
+        Daemon::fail("cannot listen: " + server.listenProblem());
     server.setConnectionClosedListener([&registry](uint64_t id) { registry.dropOwner(id); });
     Daemon::ready();
     status = server.serve();

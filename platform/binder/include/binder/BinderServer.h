@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include <binder/Binder.h>
 #include <binder/ConnectionLimits.h>
@@ -11,10 +12,15 @@
 
 namespace android {
 
-// Who sent the transaction that a served binder is handling.
+// Who sent the transaction that a served binder is handling, as the kernel
+// told with the message itself: the process that sent it, at the moment it
+// sent it.
 struct CallingPeer {
-    int32_t pid = 0;            // the sender's process, from the socket's credentials
-    uint64_t connectionId = 0;  // the connection it came on; 0 outside a served call
+    static constexpr uint32_t kUnknownUid = UINT32_MAX;
+
+    int32_t pid = 0;             // the sender's process; 0 when unknown
+    uint64_t connectionId = 0;   // the connection it came on; 0 outside a served call
+    uint32_t uid = kUnknownUid;  // the sender's user
 };
 
 // The peer of the transaction being handled on this thread.
@@ -38,11 +44,14 @@ public:
     BinderServer& operator=(const BinderServer&) = delete;
 
     // Listens at this process's own address, where the proxies of the
-    // binders it hands out connect. Returns OK or a negative errno.
+    // binders it hands out connect. Returns OK or a negative status, with
+    // listenProblem() saying why in one line.
     status_t listenForProcess();
-    // Listens at the service manager's address and serves manager there.
-    // ALREADY_EXISTS when another manager is running.
+    // Listens at the service manager's address of this user and serves
+    // manager there. ALREADY_EXISTS when another manager answers there.
     status_t listenForServiceManager(const sp<BBinder>& manager);
+    // Why the last listen failed.
+    std::string listenProblem() const;
 
     // What clients may hold (ConnectionLimits' defaults unless set); set
     // before serve().

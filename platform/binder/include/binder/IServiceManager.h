@@ -25,6 +25,9 @@ protected:
 
 // The process's connection to the service manager, or null when no manager
 // can be reached, with errno saying why (ECONNREFUSED when none is running).
+// Once the manager it reached has gone away, the next call reaches the one
+// running then: a new object, so a caller can tell that its registrations
+// must be made again.
 ANDROID_API sp<IServiceManager> defaultServiceManager();
 
 }  // namespace android

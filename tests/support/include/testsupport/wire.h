@@ -12,7 +12,7 @@
 // out here once, independently of the library's own code.
 namespace testsupport::wire {
 
-// Abstract-namespace socket addresses (leading NUL included).
+// Socket paths of root's processes, in the system place.
 std::string manager_address();
 std::string process_address(pid_t pid);
 

@@ -1,0 +1,71 @@
+// `service list` over registries far larger than one message can carry:
+// the listing comes in pages, and the tool still gets every name.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <testsupport/process.h>
+
+#include "platform_world.h"
+
+using namespace platform_world;
+
+namespace {
+
+struct Listing {
+    const char* what;
+    size_t count;
+    size_t nameLength;  // 0: as short as the index allows
+};
+
+void PrintTo(const Listing& c, std::ostream* os) {
+    *os << c.what;
+}
+
+std::string nameOf(size_t index, size_t length) {
+    std::string digits = std::to_string(index);
+    if (length > digits.size() + 1)
+        digits.insert(0, length - 1 - digits.size(), '0');
+    return "s" + digits;
+}
+
+// Services per host, so that each command line stays well inside the
+// kernel's limit on arguments.
+constexpr size_t kPerHost = 10000;
+
+class LargeListing : public testing::TestWithParam<Listing> {};
+
+TEST_P(LargeListing, ListsEveryName) {
+    const Listing& c = GetParam();
+    startManager();
+    for (size_t first = 0; first < c.count; first += kPerHost) {
+        std::vector<std::string> arguments;
+        for (size_t i = first; i < std::min(c.count, first + kPerHost); ++i)
+            arguments.push_back(nameOf(i, c.nameLength) + "=x.I");
+        ASSERT_NO_FATAL_FAILURE(startHost(arguments));
+    }
+    testsupport::RunResult list = testsupport::run_program("service", {"list"});
+    ASSERT_EQ(list.status, 0) << list.err;
+    EXPECT_EQ(list.err, "");
+    std::istringstream lines(list.out);
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line, "Found " + std::to_string(c.count) + " services:");
+    size_t listed = 0;
+    while (std::getline(lines, line)) {
+        const std::string wanted =
+            std::to_string(listed) + "\t" + nameOf(listed, c.nameLength) + ": [x.I]";
+        ASSERT_EQ(line, wanted) << "line " << listed + 1 << " of the listing";
+        ++listed;
+    }
+    EXPECT_EQ(listed, c.count);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LargeListing,
+                         testing::Values(Listing{"36,000 names of 40 characters", 36000, 40},
+                                         Listing{"100,000 short names", 100000, 0}));
+
+}  // namespace

@@ -1,0 +1,204 @@
+// Registrations: tied to the process that sends each one, limited to names
+// that print as themselves, and made again by hosts when a manager returns.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <binder/Binder.h>
+#include <binder/Parcel.h>
+#include <binder_private/ServiceManagerProtocol.h>
+#include <testsupport/process.h>
+#include <testsupport/wire.h>
+#include <utils/String8.h>
+
+#include "platform_world.h"
+
+using android::IBinder;
+using android::Parcel;
+using android::sp;
+using android::String16;
+using namespace platform_world;
+namespace wire = testsupport::wire;
+
+namespace {
+
+// The status of the reply to one request frame sent over fd, or 1 when no
+// reply came.
+int32_t request(int fd, const std::vector<uint8_t>& frame) {
+    if (send(fd, frame.data(), frame.size(), MSG_NOSIGNAL) != ssize_t(frame.size()))
+        return 1;
+    uint8_t header[wire::kHeaderSize];
+    size_t have = 0;
+    while (have < sizeof header) {
+        const ssize_t n = recv(fd, header + have, sizeof header - have, 0);
+        if (n <= 0)
+            return 1;
+        have += size_t(n);
+    }
+    return int32_t(wire::field(header, wire::kStatusAt));
+}
+
+// A registration of name for a binder of this process.
+std::vector<uint8_t> registration(const char* name) {
+    Parcel data;
+    data.writeString16(String16(name));
+    data.writeStrongBinder(sp<IBinder>(new android::BBinder));
+    return wire::request_frame(0, android::service_manager_protocol::kAddService,
+                               std::vector<uint8_t>(data.data(), data.data() + data.dataSize()));
+}
+
+// A process connects and registers one binder of its own, then forks and
+// exits; its child, holding the same connection, registers another binder
+// of the dead parent's. Only the first is the sender's own.
+TEST(Registration, NamesOnlyTheSendersBindersAfterForkAndExit) {
+    startManager();
+    int result[2], parentGone[2];
+    ASSERT_EQ(pipe(result), 0);
+    ASSERT_EQ(pipe(parentGone), 0);
+    const pid_t parent = fork();
+    ASSERT_GE(parent, 0);
+    if (parent == 0) {
+        close(result[0]);
+        close(parentGone[1]);
+        const int fd = wire::connect_to(wire::manager_address());
+        const int32_t own = request(fd, registration("parents"));
+        const std::vector<uint8_t> forged = registration("forged");
+        if (write(result[1], &own, sizeof own) != sizeof own || fork() != 0)
+            _exit(0);
+        // The child sends once its parent is gone and reaped.
+        char byte;
+        if (read(parentGone[0], &byte, 1) != 1)
+            _exit(1);
+        const int32_t childs = request(fd, forged);
+        [[maybe_unused]] ssize_t ignored = write(result[1], &childs, sizeof childs);
+        // Holds the connection, and so the parent's registration, until the
+        // test has looked.
+        ignored = read(parentGone[0], &byte, 1);
+        _exit(0);
+    }
+    close(result[1]);
+    close(parentGone[0]);
+    waitpid(parent, nullptr, 0);
+    const char byte = 1;
+    ASSERT_EQ(write(parentGone[1], &byte, 1), 1);
+    int32_t own = 1, childs = 1;
+    ASSERT_EQ(read(result[0], &own, sizeof own), ssize_t(sizeof own));
+    ASSERT_EQ(read(result[0], &childs, sizeof childs), ssize_t(sizeof childs));
+    close(result[0]);
+    EXPECT_EQ(own, android::OK);
+    EXPECT_EQ(childs, android::PERMISSION_DENIED);
+    EXPECT_EQ(listedNames(), std::vector<std::string>{"parents"});
+    close(parentGone[1]);
+}
+
+std::vector<std::string> socketsInSystemPlace() {
+    std::vector<std::string> names;
+    DIR* place = opendir("/run/tarsel");
+    if (place == nullptr)
+        return names;
+    while (dirent* entry = readdir(place)) {
+        if (entry->d_name[0] != '.')
+            names.emplace_back(entry->d_name);
+    }
+    closedir(place);
+    return names;
+}
+
+struct NameCase {
+    const char* what;
+    std::string name;
+    android::status_t status;
+    // The host's line for the name (no host for an empty one: its command
+    // line cannot give one).
+    std::string hostError;
+};
+
+void PrintTo(const NameCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class Names : public testing::TestWithParam<NameCase> {};
+
+TEST_P(Names, AreRefusedWhenTheyWouldNotPrintAsThemselves) {
+    startManager();
+    const NameCase& c = GetParam();
+    EXPECT_EQ(manager()->addService(String16(c.name.c_str()), new android::BBinder), c.status);
+    const std::vector<std::string> listed =
+        c.status == android::OK ? std::vector<std::string>{c.name} : std::vector<std::string>{};
+    EXPECT_EQ(listedNames(), listed);
+    if (c.hostError.empty())
+        return;
+    testsupport::RunResult host =
+        testsupport::run_program("servicehost", {"--daemon", c.name + "=x.I"});
+    EXPECT_EQ(host.status, 1);
+    EXPECT_EQ(host.err, c.hostError);
+    // The host listened before it was refused; its socket went with it.
+    EXPECT_EQ(socketsInSystemPlace(), std::vector<std::string>{"servicemanager"});
+}
+
+const std::string kRefused = ": name not accepted (empty, too long, or with a control character)\n";
+const std::string kLongest(android::service_manager_protocol::kMaxNameLength, 'n');
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Names,
+    testing::Values(NameCase{"empty", "", android::BAD_VALUE, ""},
+                    NameCase{"newline", "a\nb", android::BAD_VALUE,
+                             "servicehost: cannot register service 'a\\x0Ab'" + kRefused},
+                    NameCase{"escape sequence", "\x1b[2J", android::BAD_VALUE,
+                             "servicehost: cannot register service '\\x1B[2J'" + kRefused},
+                    NameCase{"tab", "a\tb", android::BAD_VALUE,
+                             "servicehost: cannot register service 'a\\x09b'" + kRefused},
+                    NameCase{"delete", "a\x7f", android::BAD_VALUE,
+                             "servicehost: cannot register service 'a\\x7F'" + kRefused},
+                    NameCase{"one unit too long", kLongest + "n", android::BAD_VALUE,
+                             "servicehost: cannot register service '" + kLongest + "n'" + kRefused},
+                    NameCase{"longest", kLongest, android::OK, ""},
+                    NameCase{"blanks and punctuation", " a b~", android::OK, ""},
+                    NameCase{"beyond ASCII", "caf\xc3\xa9.\xe2\x82\xac", android::OK, ""}));
+
+// Wait for an asynchronous change, bounded: true once listed matches.
+bool listedWithin(std::chrono::seconds limit, const std::vector<std::string>& wanted) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (android::defaultServiceManager() != nullptr && listedNames() == wanted)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+android::status_t callEcho(const sp<IBinder>& binder) {
+    Parcel data, reply;
+    data.writeInt32(7);
+    const android::status_t status = binder->transact(5, data, &reply);
+    return status == android::OK && reply.readInt32() == 5 && reply.readInt32() == 7
+               ? android::OK
+               : android::UNKNOWN_ERROR;
+}
+
+TEST(ManagerRestart, HostsRegisterAgainAndServeTheirClientsMeanwhile) {
+    startManager();
+    startHost({"a=x.IA", "b=x.IB"});
+    sp<IBinder> a = manager()->checkService(String16("a"));
+    ASSERT_NE(a, nullptr);
+    killDaemon("servicemanager");
+    EXPECT_EQ(callEcho(a), android::OK);
+    EXPECT_EQ(testsupport::run_program("service", {"list"}).status, 20);
+    startManager();
+    EXPECT_TRUE(listedWithin(std::chrono::seconds(10), {"a", "b"}));
+    EXPECT_EQ(callEcho(a), android::OK);
+    sp<IBinder> again = manager()->checkService(String16("a"));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(callEcho(again), android::OK);
+}
+
+}  // namespace
