@@ -17,6 +17,7 @@
 #include <binder/IServiceManager.h>
 #include <utils/TextOutput.h>
 
+#include <quiet_stdout.h>
 #include <service/commands.h>
 #include <side_by_side.h>
 #include <testsupport/flood.h>
@@ -55,31 +56,13 @@ const std::vector<FloodKind>& floods() {
     return kinds;
 }
 
-// Sends standard output to /dev/null while a benchmark runs.
-class QuietStdout {
-public:
-    QuietStdout() : mSaved(dup(1)) {
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        close(null);
-    }
-    ~QuietStdout() {
-        android::aout.flush();
-        dup2(mSaved, 1);
-        close(mSaved);
-    }
-
-private:
-    int mSaved;
-};
-
 void listRepeatedly(benchmark::State& state) {
     android::sp<android::IServiceManager> manager = android::defaultServiceManager();
     if (manager == nullptr || manager->listServices().size() != kServices) {
         state.SkipWithError("the manager does not list every service");
         return;
     }
-    QuietStdout quiet;
+    bench::QuietStdout quiet;
     for (auto _ : state)
         service::list_services(manager);
 }

@@ -21,6 +21,7 @@
 #include <binder/Parcel.h>
 #include <utils/TextOutput.h>
 
+#include <quiet_stdout.h>
 #include <service/commands.h>
 #include <service/interface_descriptor.h>
 #include <side_by_side.h>
@@ -62,24 +63,6 @@ void host_services(size_t count) {
     }
 }
 
-// Sends standard output to /dev/null while a benchmark runs.
-class QuietStdout {
-public:
-    QuietStdout() : mSaved(dup(1)) {
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        close(null);
-    }
-    ~QuietStdout() {
-        android::aout.flush();
-        dup2(mSaved, 1);
-        close(mSaved);
-    }
-
-private:
-    int mSaved;
-};
-
 void BM_ListPerService(benchmark::State& state) {
     const auto count = static_cast<size_t>(state.range(0));
     host_services(count);
@@ -92,7 +75,7 @@ void BM_ListPerService(benchmark::State& state) {
                                 .c_str());
         return;
     }
-    QuietStdout quiet;
+    bench::QuietStdout quiet;
     for (auto _ : state)
         service::list_services(manager);
     state.SetItemsProcessed(state.iterations() * state.range(0));
