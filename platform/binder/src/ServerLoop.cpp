@@ -73,12 +73,8 @@ void ServerLoop::acceptAll() {
             }
             return;
         }
-        // Each message then comes with its sender's credentials.
-        const int on = 1;
-        if (setsockopt(fd, SOL_SOCKET, SO_PASSCRED, &on, sizeof on) != 0) {
-            close(fd);
-            continue;
-        }
+        // Its messages carry their senders' credentials: the socket takes
+        // SO_PASSCRED from the listener (see address::listenAt).
         // The connecting user, for its share of connections and bytes; who
         // sends each request is read from the request itself.
         ucred credentials{};
