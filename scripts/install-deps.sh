@@ -7,7 +7,7 @@ set -euo pipefail
 packages_for() {
     case "$1" in
         build) echo cmake ninja-build g++ make scdoc ;;
-        test) echo googletest util-linux binutils valgrind strace man-db ;;
+        test) echo googletest util-linux binutils valgrind strace man-db systemd bash-completion ;;
         armhf) echo g++-arm-linux-gnueabihf qemu-user ;;
         bench) echo libbenchmark-dev gnuplot-nox bsdextrautils ;;
         sanitize) echo clang libclang-rt-dev ;;

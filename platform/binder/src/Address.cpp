@@ -170,6 +170,9 @@ int listenAt(const std::string& name, std::string* path, std::string* problem) {
 
 void closeListener(int fd, const std::string& path) {
     close(fd);
+    // A socket handed over by another process is not ours to remove.
+    if (path.empty())
+        return;
     std::lock_guard<std::mutex> lock(gBoundLock);
     for (auto bound = gBound->begin(); bound != gBound->end(); ++bound) {
         if (bound->first == getpid() && bound->second == path) {

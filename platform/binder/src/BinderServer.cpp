@@ -41,6 +41,13 @@ status_t BinderServer::listenForServiceManager(const sp<BBinder>& manager) {
     return status;
 }
 
+status_t BinderServer::listenForServiceManager(const sp<BBinder>& manager, UniqueFd listener) {
+    status_t status = mLoop->listenOn(std::move(listener));
+    if (status == OK)
+        ObjectTable::instance().publishAs(manager.get(), ObjectTable::kManagerObjectId);
+    return status;
+}
+
 void BinderServer::setLimits(const ConnectionLimits& limits) {
     mLoop->setLimits(limits);
 }

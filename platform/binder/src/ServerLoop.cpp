@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <new>
 
 #include "Address.h"
@@ -51,6 +52,23 @@ status_t ServerLoop::listen(const std::string& name) {
     if (fd < 0)
         return fd;
     mListener = fd;
+    return OK;
+}
+
+status_t ServerLoop::listenOn(UniqueFd listener) {
+    if (mListener >= 0)
+        return INVALID_OPERATION;
+    // As on a socket of our own (address::listenAt): accepted sockets take
+    // SO_PASSCRED from the listener, and accept never blocks the loop.
+    const int on = 1;
+    const int flags = fcntl(listener.get(), F_GETFL);
+    if (flags < 0 || fcntl(listener.get(), F_SETFL, flags | O_NONBLOCK) != 0 ||
+        setsockopt(listener.get(), SOL_SOCKET, SO_PASSCRED, &on, sizeof on) != 0) {
+        const int error = errno;
+        mListenProblem = std::string("the given socket: ") + strerror(error);
+        return -error;
+    }
+    mListener = listener.release();
     return OK;
 }
 

@@ -26,6 +26,9 @@ public:
     // Listens at name in this process's own place; the socket goes when the
     // loop does.
     status_t listen(const std::string& name);
+    // Serves on a socket already listening, made by another process; it is
+    // closed, never removed, when the loop goes.
+    status_t listenOn(UniqueFd listener);
     const std::string& listenProblem() const { return mListenProblem; }
     void setConnectionClosedListener(BinderServer::ConnectionClosed listener) {
         mOnClosed = std::move(listener);

@@ -3,6 +3,8 @@
 #include <binder/BinderServer.h>
 #include <startup/Daemon.h>
 #include <startup/DescriptorLimit.h>
+#include <startup/Readiness.h>
+#include <startup/SocketActivation.h>
 #include <startup/StandardStreams.h>
 #include <utils/StatusText.h>
 
@@ -72,6 +74,16 @@ int main(int argc, char** argv) {
         }
     }
 
+    // A socket made for us by the system's service manager, taken before
+    // going to the background: it was passed to this very process.
+    UniqueFd activated;
+    std::string problem;
+    const status_t activation = takeActivatedSocket(&activated, &problem);
+    if (activation != OK && activation != NAME_NOT_FOUND) {
+        fprintf(stderr, "servicemanager: %s\n", problem.c_str());
+        return 1;
+    }
+
     Daemon::start("servicemanager", background);
     raiseDescriptorLimit();
     BinderServer server;
@@ -80,12 +92,15 @@ int main(int argc, char** argv) {
     limits.maxRequestSize = kMaxRequestSize;
     server.setLimits(limits);
     sp<ManagerBinder> manager = new ManagerBinder(registry, std::move(registrants));
-    status_t status = server.listenForServiceManager(manager);
+    status_t status = activated.valid()
+                          ? server.listenForServiceManager(manager, std::move(activated))
+                          : server.listenForServiceManager(manager);
     if (status == ALREADY_EXISTS)
         Daemon::fail("a service manager is already running");
     if (status != OK)
         Daemon::fail("cannot listen: " + server.listenProblem());
     server.setConnectionClosedListener([&registry](uint64_t id) { registry.dropOwner(id); });
+    notifyReady("servicemanager");
     Daemon::ready();
     status = server.serve();
     if (status != OK) {

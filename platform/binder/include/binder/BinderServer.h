@@ -9,6 +9,7 @@
 #include <binder/ConnectionLimits.h>
 #include <utils/Errors.h>
 #include <utils/Export.h>
+#include <utils/UniqueFd.h>
 
 namespace android {
 
@@ -50,6 +51,9 @@ public:
     // Listens at the service manager's address of this user and serves
     // manager there. ALREADY_EXISTS when another manager answers there.
     status_t listenForServiceManager(const sp<BBinder>& manager);
+    // The same on listener, a socket already listening at that address that
+    // another process (the system's service manager) made and handed over.
+    status_t listenForServiceManager(const sp<BBinder>& manager, UniqueFd listener);
     // Why the last listen failed.
     std::string listenProblem() const;
 
