@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include <startup/Readiness.h>
 #include <utils/StatusText.h>
 
 #include "HostedService.h"
@@ -64,7 +65,10 @@ bool Registrar::registerAll(std::string* problem) {
     }
     for (const ServiceSpec& spec : mSpecs)
         mServices.emplace_back(spec.name, new HostedService(spec, mRecord));
-    return registerWith(manager, problem);
+    const bool registered = registerWith(manager, problem);
+    if (registered)
+        notifyReady("servicehost");
+    return registered;
 }
 
 bool Registrar::registerWith(const sp<IServiceManager>& manager, std::string* problem) {
