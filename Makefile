@@ -60,14 +60,12 @@ bench:
 	cmake --build --preset bench -j $(JOBS)
 	bench/run.sh build/bench
 
-# The Debian packages for amd64 and armhf, each checked with lintian and its
-# programs run from the package unpacked (armhf under qemu).
+# The Debian packages for amd64 and armhf (dpkg-buildpackage), each checked
+# with lintian; the amd64 one installed and run in a fresh bookworm, and
+# rebuilt byte for byte.
 package:
-	scripts/install-deps.sh build test armhf package
-	for preset in host armhf; do \
-	    cmake --preset $$preset && cmake --build --preset $$preset -j $(JOBS) || exit 1; \
-	done
-	JOBS=$(JOBS) scripts/package.sh build/host build/armhf
+	scripts/install-deps.sh build armhf package
+	JOBS=$(JOBS) scripts/package.sh
 
 clean:
 	rm -rf build

@@ -4,6 +4,16 @@
 # looks for them. Every run path is relative to the binary itself, so that an
 # installed tree works under any prefix and after it has been moved.
 include(GNUInstallDirs)
+# The tool's name on PATH, with its manual page and completion: `service` on
+# a device image; a distribution whose init system already has a `service`
+# gives it another (the Debian package: tarsel-service).
+set(TARSEL_SERVICE_NAME service CACHE STRING "The name the service tool is installed under")
+if(NOT TARSEL_SERVICE_NAME STREQUAL "service")
+  if(TARSEL_TESTS)
+    message(FATAL_ERROR "the tests run the tool as service: TARSEL_SERVICE_NAME needs TARSEL_TESTS OFF")
+  endif()
+  set_target_properties(service PROPERTIES OUTPUT_NAME ${TARSEL_SERVICE_NAME})
+endif()
 set(TARSEL_INSTALL_PRIVATE_LIBDIR ${CMAKE_INSTALL_LIBDIR}/tarsel)
 set(TARSEL_INSTALL_MODULEDIR ${TARSEL_INSTALL_PRIVATE_LIBDIR}/hw)
 
@@ -23,3 +33,20 @@ install(TARGETS utils binder log hardware LIBRARY DESTINATION ${TARSEL_INSTALL_P
 
 set_target_properties(bristane PROPERTIES INSTALL_RPATH "$ORIGIN/..")
 install(TARGETS bristane LIBRARY DESTINATION ${TARSEL_INSTALL_MODULEDIR})
+
+# The licence and the changelog, which the Debian package installs by its
+# own means (TARSEL_INSTALL_DOCS OFF). The changelog is compressed at the
+# highest level, with no name or time stamp in the gzip header, so that an
+# install is the same every time.
+option(TARSEL_INSTALL_DOCS "Install the copyright file and the changelog into the doc directory" ON)
+set(changelog_gz ${CMAKE_BINARY_DIR}/doc/changelog.gz)
+add_custom_command(OUTPUT ${changelog_gz}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/doc
+  COMMAND gzip -9 -n -c ${PROJECT_SOURCE_DIR}/debian/changelog > ${changelog_gz}
+  DEPENDS ${PROJECT_SOURCE_DIR}/debian/changelog
+  VERBATIM)
+add_custom_target(doc_changelog ALL DEPENDS ${changelog_gz})
+if(TARSEL_INSTALL_DOCS)
+  install(FILES ${PROJECT_SOURCE_DIR}/debian/copyright ${changelog_gz}
+    DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()

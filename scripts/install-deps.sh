@@ -12,14 +12,14 @@ packages_for() {
         bench) echo libbenchmark-dev gnuplot-nox bsdextrautils ;;
         sanitize) echo clang libclang-rt-dev ;;
         lint) echo clang-tidy clang-format ;;
-        package) echo dpkg-dev file lintian ;;
+        package) echo dpkg-dev debhelper file lintian mmdebstrap apt-file ;;
         *) echo "install-deps.sh: unknown group $1" >&2; exit 2 ;;
     esac
 }
 
 # Architectures whose package lists apt must have: the armhf package's
 # dependencies are read from the armhf C and C++ libraries' own packages
-# (downloaded by packaging/cross-shlibdeps.sh, never installed).
+# (downloaded by debian/cross-libraries.sh, never installed).
 architectures_for() {
     case "$1" in
         package) echo armhf ;;
