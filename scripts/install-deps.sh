@@ -12,7 +12,7 @@ packages_for() {
         bench) echo libbenchmark-dev gnuplot-nox bsdextrautils ;;
         sanitize) echo clang libclang-rt-dev ;;
         lint) echo clang-tidy clang-format ;;
-        package) echo dpkg-dev debhelper file lintian mmdebstrap apt-file ;;
+        package) echo cmake ninja-build scdoc dpkg-dev debhelper file lintian mmdebstrap apt-file g++-arm-linux-gnueabihf qemu-user ;;
         *) echo "install-deps.sh: unknown group $1" >&2; exit 2 ;;
     esac
 }

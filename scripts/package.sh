@@ -2,7 +2,8 @@
 # Builds the Debian packages with dpkg-buildpackage, from a copy of the
 # source tree in build/deb/ARCH/, so that the build's results stay in
 # build/: amd64 natively, armhf as a cross build. Checks each with lintian
-# (no error, no warning), tests the amd64 package installed in a fresh
+# (no error, no warning) and runs its programs from the package unpacked
+# (armhf under qemu), tests the amd64 package installed in a fresh
 # bookworm (tests/package/installed_package_test.sh), checks that no
 # installed path is another Debian package's (apt-file), and builds amd64
 # once more to find it byte-identical.
@@ -29,6 +30,7 @@ build() {
         { tail -40 "$out/build.log" >&2; exit 1; }
     echo "== lintian ($arch)"
     lintian --fail-on error,warning "$out/tarsel_${version}_$arch.changes"
+    tests/package/unpacked_package_test.sh "$out/tarsel_${version}_$arch.deb"
 }
 
 build amd64
