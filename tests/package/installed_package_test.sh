@@ -18,8 +18,8 @@ fail() {
     exit 1
 }
 
-echo "== a fresh bookworm from $mirror"
-mmdebstrap --variant=apt --quiet bookworm "$root" "$mirror"
+echo "== a fresh bookworm from $mirror, with the manual and bash-completion"
+mmdebstrap --variant=apt --quiet --include=man-db,bash-completion bookworm "$root" "$mirror"
 grep -q "^deb $mirror bookworm main" "$root/etc/apt/sources.list" ||
     fail "the chroot's apt sources are not Debian's own"
 cp "$deb" "$root/tmp/tarsel.deb"
@@ -58,6 +58,13 @@ expect() {
 # The system's own service is root's still; the tool has a name of its own.
 expect "service" "$(command -v service)" "/usr/sbin/service"
 expect "tarsel-service" "$(command -v tarsel-service)" "/usr/bin/tarsel-service"
+# Each name's page is its own.
+expect "man tarsel-service" "$(man -w tarsel-service)" "/usr/share/man/man1/tarsel-service.1.gz"
+expect "man service" "$(man -w service)" "/usr/share/man/man8/service.8.gz"
+# bash-completion's loader finds the tool's completion for its name.
+expect "completion" "$(bash -c '. /usr/share/bash-completion/bash_completion
+    _completion_loader tarsel-service; complete -p tarsel-service')" \
+    "complete -F _tarsel_service tarsel-service"
 # The manager's socket unit is enabled.
 test -L /etc/systemd/system/sockets.target.wants/tarsel-servicemanager.socket
 servicemanager --daemon
