@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -81,9 +82,11 @@ TEST(HostilePeer, TruncatedRequestsFromClosedPeersAreForgotten) {
 }
 
 // A request started and never finished is dropped with its connection once
-// its time is up; a connection that has started nothing is kept.
+// its time is up; a connection that has started nothing is kept. The
+// manager's deadline is short here, so that the drops come long before the
+// default deadline would.
 TEST(HostilePeer, UnfinishedRequestsAreDroppedInTime) {
-    startManager();
+    startManager({"--request-deadline", "100"});
     // The first page of the listing: i32 0, the index to start from.
     const std::vector<uint8_t> list = request_frame(0, 2, {1, 0, 0, 0, 0, 0, 0, 0});
     std::vector<uint8_t> halfPayload = request_frame(0, 1, std::vector<uint8_t>(1000));
@@ -92,10 +95,13 @@ TEST(HostilePeer, UnfinishedRequestsAreDroppedInTime) {
     ASSERT_TRUE(idle.connected() && shortHeader.connected() && shortPayload.connected());
     shortHeader.send(std::vector<uint8_t>(list.begin(), list.begin() + 5));
     shortPayload.send(halfPayload);
+    const auto sent = std::chrono::steady_clock::now();
     for (RawPeer* unfinished : {&shortHeader, &shortPayload}) {
         int32_t status = 0;
         EXPECT_FALSE(unfinished->readReplyStatus(&status)) << "a reply to an unfinished request";
     }
+    // Generous for a loaded machine, and still short of the default 5 s.
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(3));
     idle.send(list);
     int32_t status = -1;
     ASSERT_TRUE(idle.readReplyStatus(&status));

@@ -281,6 +281,8 @@ TEST_P(ProgramArguments, AreRefusedWithOneLineAndStatus2) {
 }
 
 const std::string kWant = " (want NAME=DESCRIPTOR[:echo|fail|nodesc])\n";
+const std::string kManagerWant =
+    " (want [--daemon] [--allow-uid UID]... [--stale NAME]... [--request-deadline MS])\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ProgramArguments,
@@ -290,13 +292,19 @@ INSTANTIATE_TEST_SUITE_P(
         BadArguments{
             "servicehost", {"a=x:loud"}, "servicehost: bad service argument 'a=x:loud'" + kWant},
         BadArguments{"servicehost", {"--record"}, "servicehost: --record needs a file\n"},
-        BadArguments{"servicemanager",
-                     {"--bogus"},
-                     "servicemanager: bad argument '--bogus' (want [--daemon] [--allow-uid UID]... "
-                     "[--stale NAME]...)\n"},
-        BadArguments{"servicemanager",
-                     {"--stale"},
-                     "servicemanager: bad argument '--stale' (want [--daemon] [--allow-uid UID]... "
-                     "[--stale NAME]...)\n"}));
+        BadArguments{"servicemanager", {"--bogus"},
+                     "servicemanager: bad argument '--bogus'" + kManagerWant},
+        BadArguments{"servicemanager", {"--stale"},
+                     "servicemanager: bad argument '--stale'" + kManagerWant},
+        BadArguments{"servicemanager", {"--request-deadline"},
+                     "servicemanager: bad argument '--request-deadline'" + kManagerWant},
+        BadArguments{"servicemanager", {"--request-deadline", "0"},
+                     "servicemanager: bad request deadline '0'" + kManagerWant},
+        BadArguments{"servicemanager", {"--request-deadline", "-1"},
+                     "servicemanager: bad request deadline '-1'" + kManagerWant},
+        BadArguments{"servicemanager", {"--request-deadline", "5s"},
+                     "servicemanager: bad request deadline '5s'" + kManagerWant},
+        BadArguments{"servicemanager", {"--request-deadline", "86400001"},
+                     "servicemanager: bad request deadline '86400001'" + kManagerWant}));
 
 }  // namespace
