@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <fstream>
 #include <set>
-#include <thread>
 
 #include <binder/Binder.h>
 #include <binder/BinderServer.h>
 #include <binder/Parcel.h>
+#include <testsupport/wait.h>
 #include <utils/String8.h>
 
 #include "platform_world.h"
@@ -129,10 +129,7 @@ TEST(Platform, NamesOfADeadHostGo) {
     const pid_t host = android::servingProcess(service("a"));
     ASSERT_GT(host, 0);
     ASSERT_EQ(kill(host, SIGKILL), 0);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (listedNames().size() != 1 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    testsupport::wait_until([] { return listedNames().size() == 1; }, std::chrono::seconds(20));
     EXPECT_EQ(listedNames(), std::vector<std::string>{"keep"});
     EXPECT_EQ(service("a"), nullptr);
 }
@@ -292,19 +289,24 @@ INSTANTIATE_TEST_SUITE_P(
         BadArguments{
             "servicehost", {"a=x:loud"}, "servicehost: bad service argument 'a=x:loud'" + kWant},
         BadArguments{"servicehost", {"--record"}, "servicehost: --record needs a file\n"},
-        BadArguments{"servicemanager", {"--bogus"},
-                     "servicemanager: bad argument '--bogus'" + kManagerWant},
-        BadArguments{"servicemanager", {"--stale"},
-                     "servicemanager: bad argument '--stale'" + kManagerWant},
-        BadArguments{"servicemanager", {"--request-deadline"},
+        BadArguments{
+            "servicemanager", {"--bogus"}, "servicemanager: bad argument '--bogus'" + kManagerWant},
+        BadArguments{
+            "servicemanager", {"--stale"}, "servicemanager: bad argument '--stale'" + kManagerWant},
+        BadArguments{"servicemanager",
+                     {"--request-deadline"},
                      "servicemanager: bad argument '--request-deadline'" + kManagerWant},
-        BadArguments{"servicemanager", {"--request-deadline", "0"},
+        BadArguments{"servicemanager",
+                     {"--request-deadline", "0"},
                      "servicemanager: bad request deadline '0'" + kManagerWant},
-        BadArguments{"servicemanager", {"--request-deadline", "-1"},
+        BadArguments{"servicemanager",
+                     {"--request-deadline", "-1"},
                      "servicemanager: bad request deadline '-1'" + kManagerWant},
-        BadArguments{"servicemanager", {"--request-deadline", "5s"},
+        BadArguments{"servicemanager",
+                     {"--request-deadline", "5s"},
                      "servicemanager: bad request deadline '5s'" + kManagerWant},
-        BadArguments{"servicemanager", {"--request-deadline", "86400001"},
+        BadArguments{"servicemanager",
+                     {"--request-deadline", "86400001"},
                      "servicemanager: bad request deadline '86400001'" + kManagerWant}));
 
 }  // namespace

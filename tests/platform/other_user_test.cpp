@@ -5,7 +5,6 @@
 
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include <testsupport/process.h>
 #include <testsupport/users.h>
 #include <testsupport/wire.h>
+#include <utils/UniqueFd.h>
 
 #include "platform_world.h"
 
@@ -105,14 +105,10 @@ TEST_F(OtherUser, ImpostorManagerInItsOwnPlaceIsNotRootsManager) {
 // Whoever answers at the manager's address must be root or the client's own
 // user; any other answer counts as no manager at all.
 TEST_F(OtherUser, AManagerSocketServedByAnotherUserIsNotUsed) {
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(fd, 0);
     mkdir("/run/tarsel", 0755);
-    sockaddr_un where{};
-    where.sun_family = AF_UNIX;
-    const std::string address = testsupport::wire::manager_address();
-    memcpy(where.sun_path, address.c_str(), address.size() + 1);
-    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&where), sizeof where), 0) << strerror(errno);
+    const android::UniqueFd bound(testsupport::wire::bind_to(testsupport::wire::manager_address()));
+    ASSERT_TRUE(bound.valid()) << strerror(errno);
+    const int fd = bound.get();
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
     // The connection's credentials are those of whoever called listen().
@@ -138,7 +134,6 @@ TEST_F(OtherUser, AManagerSocketServedByAnotherUserIsNotUsed) {
     EXPECT_EQ(list.err, "service: Unable to get default service manager!\n");
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
-    close(fd);
     close(ready[0]);
 }
 

@@ -107,15 +107,10 @@ bool RawPeer::sendUntilFull(const std::vector<uint8_t>& bytes) {
 }
 
 bool RawPeer::readReplyStatus(int32_t* status) {
-    uint8_t header[testsupport::wire::kHeaderSize];
-    size_t have = 0;
-    while (have < sizeof header) {
-        ssize_t n = recv(mFd, header + have, sizeof header - have, 0);
-        if (n <= 0)
-            return false;
-        have += size_t(n);
-    }
-    *status = int32_t(testsupport::wire::field(header, testsupport::wire::kStatusAt));
+    std::vector<uint8_t> reply;
+    if (!testsupport::wire::read_frame(mFd, &reply))
+        return false;
+    *status = int32_t(testsupport::wire::field(reply.data(), testsupport::wire::kStatusAt));
     return true;
 }
 

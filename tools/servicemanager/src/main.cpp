@@ -53,8 +53,7 @@ bool parseMilliseconds(const char* text, std::chrono::milliseconds* deadline) {
     char* end = nullptr;
     errno = 0;
     const unsigned long value = strtoul(text, &end, 10);
-    if (errno != 0 || end == text || *end != '\0' || text[0] == '-' || value == 0 ||
-        value > kDay) {
+    if (errno != 0 || end == text || *end != '\0' || text[0] == '-' || value == 0 || value > kDay) {
         return false;
     }
     *deadline = std::chrono::milliseconds(value);

@@ -18,8 +18,17 @@ std::string process_address(pid_t pid);
 
 // A connected close-on-exec stream socket, or -1 with errno set.
 int connect_to(const std::string& address);
+// A close-on-exec stream socket bound to address and not yet listening, or
+// -1 with errno set: for a listen() made by another process.
+int bind_to(const std::string& address);
 // A listening close-on-exec stream socket, or -1 with errno set.
 int listen_at(const std::string& address);
+
+// Reads exactly size bytes from fd; false when the stream ends or fails first.
+bool read_exactly(int fd, void* bytes, size_t size);
+// Reads one whole frame from fd, its header and the payload it announces;
+// false when the stream ends or fails first.
+bool read_frame(int fd, std::vector<uint8_t>* frame);
 
 // A frame: a header of little-endian u32 fields, then the payload.
 constexpr size_t kHeaderSize = 28;
