@@ -1,6 +1,5 @@
 #include "platform_world.h"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -8,9 +7,8 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
-#include <fstream>
 
+#include <testsupport/proc_status.h>
 #include <testsupport/wire.h>
 #include <utils/String8.h>
 
@@ -36,29 +34,7 @@ void startHost(const std::vector<std::string>& arguments) {
 }
 
 pid_t daemonPid(const std::string& program) {
-    DIR* proc = opendir("/proc");
-    if (proc == nullptr)
-        return 0;
-    pid_t found = 0;
-    while (dirent* entry = readdir(proc)) {
-        const pid_t pid = static_cast<pid_t>(atoi(entry->d_name));
-        if (pid <= 0)
-            continue;
-        std::ifstream cmdline("/proc/" + std::string(entry->d_name) + "/cmdline");
-        std::string word;
-        // Each argument, so that a program run through an emulator is found too.
-        while (found == 0 && std::getline(cmdline, word, '\0')) {
-            const std::string tail = "/" + program;
-            if (word.size() >= tail.size() &&
-                word.compare(word.size() - tail.size(), tail.size(), tail) == 0) {
-                found = pid;
-            }
-        }
-        if (found != 0)
-            break;
-    }
-    closedir(proc);
-    return found;
+    return testsupport::find_process(program);
 }
 
 void killDaemon(const std::string& program) {
