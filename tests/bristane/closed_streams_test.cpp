@@ -43,7 +43,7 @@ TEST_P(ClosedStreamsTest, FilesHoldOnlyTheirOwnBytes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Powerctl, ClosedStreamsTest,
-    ::testing::Values(ClosedStreams{"AllThree", Streams{Stream::Closed, Stream::Closed, true}},
+    ::testing::Values(ClosedStreams{"AllThree", testsupport::kAllClosed},
                       ClosedStreams{"StandardError", Streams{Stream::Captured, Stream::Closed}}),
     [](const ::testing::TestParamInfo<ClosedStreams>& row) { return row.param.name; });
 
