@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include <testsupport/daemons.h>
 #include <testsupport/process.h>
 
 namespace {
@@ -96,12 +97,10 @@ std::vector<Completion> completions() {
 class ServiceCompletion : public ::testing::TestWithParam<Completion> {};
 
 TEST_P(ServiceCompletion, OffersTheWordsThatFit) {
-    RunResult manager = testsupport::run_program("servicemanager", {"--daemon"});
-    ASSERT_EQ(manager.status, 0) << manager.err;
-    RunResult host = testsupport::run_program(
-        "servicehost",
-        {"--daemon", "foo=x.IFoo", "odd name=a: [b]:echo", "bar=x.IBar:fail", "empty="});
-    ASSERT_EQ(host.status, 0) << host.err;
+    testsupport::start_daemon("servicemanager", {});
+    testsupport::start_daemon("servicehost",
+                              {"foo=x.IFoo", "odd name=a: [b]:echo", "bar=x.IBar:fail", "empty="});
+    ASSERT_FALSE(HasFailure());
 
     const std::string bin = testsupport::program_path("service");
     const std::string path = bin.substr(0, bin.rfind('/')) + ":/usr/bin:/bin";

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include <testsupport/daemons.h>
 #include <testsupport/wire.h>
 
 #include "platform_world.h"
@@ -131,12 +132,8 @@ TEST(StalledPeers, DoNotStallOthers) {
 // More clients than the manager has descriptors: it neither spins nor dies,
 // and serves again once they go.
 TEST(DescriptorFlood, IsSurvived) {
-    std::vector<std::string> command = {"prlimit", "--nofile=40"};
-    for (const std::string& word : testsupport::program_command("servicemanager", {"--daemon"})) {
-        command.push_back(word);
-    }
-    testsupport::RunResult run = testsupport::run_command(command);
-    ASSERT_EQ(run.status, 0) << run.err;
+    testsupport::start_daemon("servicemanager", {}, {"prlimit", "--nofile=40"});
+    ASSERT_FALSE(HasFailure());
     {
         std::vector<std::unique_ptr<RawPeer>> flood;
         for (int i = 0; i < 200; ++i) {

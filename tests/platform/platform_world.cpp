@@ -8,29 +8,19 @@
 #include <cerrno>
 #include <csignal>
 
+#include <testsupport/daemons.h>
 #include <testsupport/proc_status.h>
 #include <testsupport/wire.h>
 #include <utils/String8.h>
 
 namespace platform_world {
 
-namespace {
-
-void startDaemon(const std::string& program, const std::vector<std::string>& arguments) {
-    std::vector<std::string> all = {"--daemon"};
-    all.insert(all.end(), arguments.begin(), arguments.end());
-    testsupport::RunResult run = testsupport::run_program(program, all);
-    ASSERT_EQ(run.status, 0) << program << ": " << run.err;
-}
-
-}  // namespace
-
 void startManager(const std::vector<std::string>& extra) {
-    startDaemon("servicemanager", extra);
+    testsupport::start_daemon("servicemanager", extra);
 }
 
 void startHost(const std::vector<std::string>& arguments) {
-    startDaemon("servicehost", arguments);
+    testsupport::start_daemon("servicehost", arguments);
 }
 
 pid_t daemonPid(const std::string& program) {

@@ -2,6 +2,8 @@
 // kind, with no memory error and nothing lost.
 #include <gtest/gtest.h>
 
+#include <testsupport/daemons.h>
+
 #include "service_world.h"
 
 namespace {
@@ -22,11 +24,9 @@ std::string command_name(const ::testing::TestParamInfo<Command>& command) {
 class Memcheck : public ::testing::TestWithParam<Command> {};
 
 TEST_P(Memcheck, NoErrorsNothingLost) {
-    ASSERT_EQ(testsupport::run_program("servicemanager", {"--daemon", "--stale", "gone"}).status,
-              0);
-    ASSERT_EQ(testsupport::run_program("servicehost", {"--daemon", "foo=DESC", "bar=x.IBar:nodesc"})
-                  .status,
-              0);
+    testsupport::start_daemon("servicemanager", {"--stale", "gone"});
+    testsupport::start_daemon("servicehost", {"foo=DESC", "bar=x.IBar:nodesc"});
+    ASSERT_FALSE(HasFailure());
     std::vector<std::string> command = {TARSEL_VALGRIND,
                                         "--quiet",
                                         "--vgdb=no",

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include <testsupport/daemons.h>
 #include <testsupport/isolation.h>
 
 using testsupport::run_program;
@@ -65,19 +66,17 @@ std::string start_world(const World& world) {
     }
     const std::string record = directory + "/received";
     if (world.manager) {
-        std::vector<std::string> args = {"--daemon"};
+        std::vector<std::string> args;
         for (const std::string& name : world.stale) {
             args.push_back("--stale");
             args.push_back(name);
         }
-        testsupport::RunResult manager = run_program("servicemanager", args);
-        EXPECT_EQ(manager.status, 0) << manager.err;
+        testsupport::start_daemon("servicemanager", args);
     }
     if (!world.services.empty()) {
-        std::vector<std::string> args = {"--daemon", "--record", record};
+        std::vector<std::string> args = {"--record", record};
         args.insert(args.end(), world.services.begin(), world.services.end());
-        testsupport::RunResult host = run_program("servicehost", args);
-        EXPECT_EQ(host.status, 0) << host.err;
+        testsupport::start_daemon("servicehost", args);
     }
     return record;
 }
