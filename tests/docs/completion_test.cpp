@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include <testsupport/case_name.h>
 #include <testsupport/daemons.h>
 #include <testsupport/process.h>
 
@@ -113,11 +114,7 @@ TEST_P(ServiceCompletion, OffersTheWordsThatFit) {
     EXPECT_EQ(lines_of(run.out), GetParam().expected);
 }
 
-std::string completion_name(const ::testing::TestParamInfo<Completion>& info) {
-    return info.param.name;
-}
-
 INSTANTIATE_TEST_SUITE_P(Words, ServiceCompletion, ::testing::ValuesIn(completions()),
-                         completion_name);
+                         testsupport::case_name);
 
 }  // namespace

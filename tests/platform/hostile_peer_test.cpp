@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include <testsupport/case_name.h>
 #include <testsupport/daemons.h>
 #include <testsupport/wire.h>
 
@@ -16,7 +17,7 @@ using testsupport::wire::with_field;
 namespace {
 
 struct Hostile {
-    const char* what;
+    const char* name;
     std::vector<uint8_t> bytes;
     bool answered;  // a reply (with an error status) rather than a dropped connection
 };
@@ -25,9 +26,7 @@ std::vector<uint8_t> withLength(const std::vector<uint8_t>& frame, uint32_t leng
     return with_field(frame, testsupport::wire::kLengthAt, length);
 }
 
-void PrintTo(const Hostile& c, std::ostream* os) {
-    *os << c.what;
-}
+using testsupport::row_printing::operator<<;
 
 class HostilePeer : public testing::TestWithParam<Hostile> {};
 
@@ -41,13 +40,13 @@ TEST_P(HostilePeer, LeavesTheManagerServing) {
         peer.send(GetParam().bytes);
         int32_t status = 0;
         if (GetParam().answered) {
-            ASSERT_TRUE(peer.readReplyStatus(&status)) << GetParam().what;
+            ASSERT_TRUE(peer.readReplyStatus(&status)) << GetParam().name;
             EXPECT_NE(status, 0);
         } else {
-            EXPECT_FALSE(peer.readReplyStatus(&status)) << GetParam().what;
+            EXPECT_FALSE(peer.readReplyStatus(&status)) << GetParam().name;
         }
     }
-    EXPECT_EQ(listedNames(), std::vector<std::string>{"a"}) << GetParam().what;
+    EXPECT_EQ(listedNames(), std::vector<std::string>{"a"}) << GetParam().name;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -11,6 +11,7 @@
 #include <binder/Binder.h>
 #include <binder/BinderServer.h>
 #include <binder/Parcel.h>
+#include <testsupport/case_name.h>
 #include <testsupport/wait.h>
 #include <utils/String8.h>
 
@@ -200,9 +201,7 @@ struct StartFailure {
     std::string error;
 };
 
-void PrintTo(const StartFailure& c, std::ostream* os) {
-    *os << c.name;
-}
+using testsupport::row_printing::operator<<;
 
 class ProgramStart : public testing::TestWithParam<StartFailure> {};
 
@@ -227,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  "servicehost",
                                  {"--daemon", "a=x"},
                                  "servicehost: no service manager is running\n"}),
-    [](const testing::TestParamInfo<StartFailure>& row) { return row.param.name; });
+    testsupport::case_name);
 
 // Short of descriptors, the host fails at one step or another as the limit
 // grows, always with one line that names the step and the system's reason.

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstring>
 
+#include <testsupport/case_name.h>
 #include <testsupport/process.h>
 #include <testsupport/users.h>
 #include <testsupport/wire.h>
@@ -155,17 +156,15 @@ TEST_F(OtherUser, WithoutARuntimeDirectoryDaemonsRefuseToStart) {
 }
 
 struct Registration {
-    const char* what;
-    std::vector<std::string> managerArguments;
     const char* name;
+    std::vector<std::string> managerArguments;
+    const char* registered;
     int status;
     std::string error;
     std::vector<std::string> listed;
 };
 
-void PrintTo(const Registration& c, std::ostream* os) {
-    *os << c.what;
-}
+using testsupport::row_printing::operator<<;
 
 class RegistrationByOtherUser : public OtherUser,
                                 public testing::WithParamInterface<Registration> {};
@@ -174,7 +173,7 @@ TEST_P(RegistrationByOtherUser, IsRefusedUnlessAdmitted) {
     startManager(GetParam().managerArguments);
     startHost({"a=x.IA"});
     RunResult host =
-        runAsNobody("servicehost", {"--daemon", std::string(GetParam().name) + "=x.INobody"});
+        runAsNobody("servicehost", {"--daemon", std::string(GetParam().registered) + "=x.INobody"});
     EXPECT_EQ(host.status, GetParam().status);
     EXPECT_EQ(host.err, GetParam().error);
     EXPECT_EQ(listedNames(), GetParam().listed);

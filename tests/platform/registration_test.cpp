@@ -15,6 +15,7 @@
 #include <binder/Binder.h>
 #include <binder/Parcel.h>
 #include <binder_private/ServiceManagerProtocol.h>
+#include <testsupport/case_name.h>
 #include <testsupport/process.h>
 #include <testsupport/wait.h>
 #include <testsupport/wire.h>
@@ -109,31 +110,31 @@ std::vector<std::string> socketsInSystemPlace() {
 }
 
 struct NameCase {
-    const char* what;
-    std::string name;
+    const char* name;
+    std::string registered;
     android::status_t status;
     // The host's line for the name (no host for an empty one: its command
     // line cannot give one).
     std::string hostError;
 };
 
-void PrintTo(const NameCase& c, std::ostream* os) {
-    *os << c.what;
-}
+using testsupport::row_printing::operator<<;
 
 class Names : public testing::TestWithParam<NameCase> {};
 
 TEST_P(Names, AreRefusedWhenTheyWouldNotPrintAsThemselves) {
     startManager();
     const NameCase& c = GetParam();
-    EXPECT_EQ(manager()->addService(String16(c.name.c_str()), new android::BBinder), c.status);
-    const std::vector<std::string> listed =
-        c.status == android::OK ? std::vector<std::string>{c.name} : std::vector<std::string>{};
+    EXPECT_EQ(manager()->addService(String16(c.registered.c_str()), new android::BBinder),
+              c.status);
+    const std::vector<std::string> listed = c.status == android::OK
+                                                ? std::vector<std::string>{c.registered}
+                                                : std::vector<std::string>{};
     EXPECT_EQ(listedNames(), listed);
     if (c.hostError.empty())
         return;
     testsupport::RunResult host =
-        testsupport::run_program("servicehost", {"--daemon", c.name + "=x.I"});
+        testsupport::run_program("servicehost", {"--daemon", c.registered + "=x.I"});
     EXPECT_EQ(host.status, 1);
     EXPECT_EQ(host.err, c.hostError);
     // The host listened before it was refused; its socket went with it.

@@ -54,10 +54,6 @@ std::ostream& operator<<(std::ostream& os, const Scenario& scenario) {
     return os;
 }
 
-std::string scenario_test_name(const ::testing::TestParamInfo<Scenario>& info) {
-    return info.param.name;
-}
-
 std::string start_world(const World& world) {
     std::string directory = testsupport::temp_dir() + "/world-XXXXXX";
     if (mkdtemp(&directory[0]) == nullptr) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <testsupport/case_name.h>
 #include <testsupport/process.h>
 
 // A service manager with services hosted for a scenario, started inside the
@@ -44,7 +45,8 @@ constexpr testsupport::Streams kClosedError{testsupport::Stream::Captured,
 extern const char* const kFullLine;  // the write error on /dev/full
 
 std::ostream& operator<<(std::ostream& os, const Scenario& scenario);
-std::string scenario_test_name(const ::testing::TestParamInfo<Scenario>& info);
+// A scenario's test name: testsupport::case_name, under the name the tables use.
+inline constexpr testsupport::CaseName scenario_test_name{};
 
 // The usage text, as the tool must print it.
 extern const char* const kUsage;
