@@ -13,6 +13,7 @@
 #include <binder/Parcel.h>
 #include <testsupport/case_name.h>
 #include <testsupport/wait.h>
+#include <testsupport/wire.h>
 #include <utils/String8.h>
 
 #include "platform_world.h"
@@ -189,7 +190,8 @@ TEST(Platform, RecordsEachTransactionAsOneLine) {
     service("f")->transact(4000000000u, data, &reply);
     std::ifstream in(file);
     std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(all, "r 1598968902 Parcel()\nf 4000000000 Parcel(i32 -1, s16 \"\\\\\")\n");
+    EXPECT_EQ(all, "r " + std::to_string(testsupport::wire::kDescriptorQuery) +
+                       " Parcel()\nf 4000000000 Parcel(i32 -1, s16 \"\\\\\")\n");
     unlink(file.c_str());
 }
 

@@ -12,17 +12,9 @@
 
 #include <testsupport/daemons.h>
 #include <testsupport/isolation.h>
+#include <testsupport/wire.h>
 
 using testsupport::run_program;
-
-const char* const kUsage =
-    "Usage: service [-h|-?]\n"
-    "       service list\n"
-    "       service check SERVICE\n"
-    "       service call SERVICE CODE [i32 INT | s16 STR] ...\n"
-    "Options:\n"
-    "   i32: Write the integer INT into the send parcel.\n"
-    "   s16: Write the UTF-16 string STR into the send parcel.\n";
 
 const char* const kFullLine = "service: write error: No space left on device\n";
 
@@ -39,7 +31,7 @@ World empty_manager() {
 }
 
 std::string descriptor_query_code() {
-    return std::to_string(0x5F4E5446u);
+    return std::to_string(testsupport::wire::kDescriptorQuery);
 }
 
 std::ostream& operator<<(std::ostream& os, const Scenario& scenario) {

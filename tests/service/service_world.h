@@ -8,6 +8,7 @@
 
 #include <testsupport/case_name.h>
 #include <testsupport/process.h>
+#include <testsupport/usage_text.h>
 
 // A service manager with services hosted for a scenario, started inside the
 // test's private namespace.
@@ -49,7 +50,7 @@ std::ostream& operator<<(std::ostream& os, const Scenario& scenario);
 inline constexpr testsupport::CaseName scenario_test_name{};
 
 // The usage text, as the tool must print it.
-extern const char* const kUsage;
+inline constexpr const char* kUsage = testsupport::kServiceUsage;
 
 // The descriptor query's code, as the record shows it.
 std::string descriptor_query_code();

@@ -45,6 +45,9 @@ constexpr uint32_t kMagic = 0x52444E42;
 constexpr uint32_t kRequest = 1;
 constexpr uint32_t kReply = 2;
 
+// The code of the query every binder answers with its interface descriptor.
+constexpr uint32_t kDescriptorQuery = 0x5F4E5446;
+
 // The bytes of one request frame as a client sends it.
 std::vector<uint8_t> request_frame(uint32_t object_id, uint32_t code,
                                    const std::vector<uint8_t>& payload);
