@@ -95,7 +95,7 @@ bool can_switch_to_nobody() {
     return geteuid() == 0 && can_act_as(kNobody);
 }
 
-Flood::Flood(const std::string& address, size_t count, std::vector<uint8_t> bytes) {
+Flood::Flood(const std::string& address, size_t count, const std::vector<uint8_t>& bytes) {
     int report[2], release[2];
     if (pipe2(report, O_CLOEXEC) != 0)
         return;

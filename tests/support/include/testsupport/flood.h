@@ -24,7 +24,7 @@ class Flood {
 public:
     // Starts the children: together they connect count times to address, sends bytes once
     // on each, and keeps every connection open.
-    Flood(const std::string& address, size_t count, std::vector<uint8_t> bytes);
+    Flood(const std::string& address, size_t count, const std::vector<uint8_t>& bytes);
     ~Flood();
     Flood(const Flood&) = delete;
     Flood& operator=(const Flood&) = delete;
