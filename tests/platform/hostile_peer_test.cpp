@@ -1,18 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+
 #include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include <testsupport/case_name.h>
 #include <testsupport/daemons.h>
 #include <testsupport/wire.h>
+#include <utils/UniqueFd.h>
 
 #include "platform_world.h"
 
 using namespace platform_world;
 using testsupport::wire::request_frame;
 using testsupport::wire::with_field;
+namespace wire = testsupport::wire;
 
 namespace {
 
@@ -106,6 +111,24 @@ TEST(HostilePeer, UnfinishedRequestsAreDroppedInTime) {
     int32_t status = -1;
     ASSERT_TRUE(idle.readReplyStatus(&status));
     EXPECT_EQ(status, 0);
+}
+
+// The deadline runs from a request's first byte: one that keeps coming, a
+// byte at a time, but takes longer than that in all is dropped all the same.
+TEST(HostilePeer, ATrickledRequestIsDroppedAtItsDeadline) {
+    startManager({"--request-deadline", "100"});
+    const android::UniqueFd peer(wire::connect_to(wire::manager_address()));
+    ASSERT_TRUE(peer.valid());
+    // The first page of the listing, whose bytes take 700 ms or more to send.
+    const std::vector<uint8_t> list = request_frame(0, 2, {1, 0, 0, 0, 0, 0, 0, 0});
+    for (const uint8_t byte : list) {
+        if (send(peer.get(), &byte, 1, MSG_NOSIGNAL) != 1)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::vector<uint8_t> reply;
+    EXPECT_FALSE(wire::read_frame(peer.get(), &reply)) << "a reply to a request past its deadline";
+    EXPECT_TRUE(listedNames().empty());
 }
 
 // Clients that send requests and never read the replies hold up no one:
