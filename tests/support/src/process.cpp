@@ -65,6 +65,12 @@ RunResult run_child(const std::function<int()>& body, const std::string& input,
         dup2(in[0], 0);
         dup2(out[1], 1);
         dup2(err[1], 2);
+        // Only the standard streams stay: a body that reads its input, never
+        // executed, sees the input end.
+        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) {
+            if (fd > STDERR_FILENO)
+                close(fd);
+        }
         set_up_stream(STDOUT_FILENO, streams.out);
         set_up_stream(STDERR_FILENO, streams.err);
         if (streams.closed_in)
