@@ -52,7 +52,7 @@ std::string start_world(const World& world) {
         ADD_FAILURE() << "mkdtemp: " << strerror(errno);
         return "";
     }
-    const std::string record = directory + "/received";
+    std::string record = directory + "/received";
     if (world.manager) {
         std::vector<std::string> args;
         for (const std::string& name : world.stale) {

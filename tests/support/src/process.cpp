@@ -156,6 +156,7 @@ RunResult run_program(const std::string& name, const std::vector<std::string>& a
 RunResult run_command(const std::vector<std::string>& argv, const std::string& input,
                       const Streams& streams) {
     std::vector<char*> cargv;
+    cargv.reserve(argv.size() + 1);
     for (const std::string& word : argv)
         cargv.push_back(const_cast<char*>(word.c_str()));
     cargv.push_back(nullptr);
