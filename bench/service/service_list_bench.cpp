@@ -27,6 +27,7 @@
 #include <side_by_side.h>
 #include <testsupport/isolation.h>
 #include <testsupport/process.h>
+#include <testsupport/wire.h>
 
 namespace {
 
@@ -35,7 +36,7 @@ using android::String16;
 
 constexpr const char* kDescriptor = "x.IBenchService";
 // The transport's frame header, sent before every parcel.
-constexpr size_t kFrameHeader = 28;
+constexpr size_t kFrameHeader = testsupport::wire::kHeaderSize;
 
 // The listed sizes, smallest first: the listings run in the order
 // registered, and each adds services to those the last one hosted.

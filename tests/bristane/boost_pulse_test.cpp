@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <testsupport/case_name.h>
+
 #include "power_harness.h"
 #include "powerctl_case.h"
 #include "sim_sys.h"
@@ -114,9 +116,7 @@ struct LoadedCase {
     std::vector<std::string> log;
 };
 
-void PrintTo(const LoadedCase& test, std::ostream* out) {
-    *out << test.name;
-}
+using testsupport::row_printing::operator<<;
 
 const std::string kOpenFailed =
     error_line("Error opening interactive boostpulse interface: No such file or directory");
@@ -204,7 +204,7 @@ TEST_P(LoadedPulseTest, LeavesFilesAndLog) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PulseFile, LoadedPulseTest, ::testing::ValuesIn(kLoadedCases),
-                         [](const auto& param_info) { return param_info.param.name; });
+                         testsupport::case_name);
 
 }  // namespace
 }  // namespace simsys

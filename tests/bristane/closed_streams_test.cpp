@@ -1,6 +1,7 @@
 // powerctl started with standard streams closed: the module's files must
 // not take their numbers, or its log lines would land in a pulse file.
 #include <gtest/gtest.h>
+#include <testsupport/case_name.h>
 #include <testsupport/process.h>
 
 #include "powerctl_case.h"
@@ -17,9 +18,7 @@ struct ClosedStreams {
     Streams streams;
 };
 
-void PrintTo(const ClosedStreams& test, std::ostream* out) {
-    *out << test.name;
-}
+using testsupport::row_printing::operator<<;
 
 class ClosedStreamsTest : public ::testing::TestWithParam<ClosedStreams> {};
 
@@ -41,11 +40,11 @@ TEST_P(ClosedStreamsTest, FilesHoldOnlyTheirOwnBytes) {
     EXPECT_EQ(SimSys::snapshot(), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Powerctl, ClosedStreamsTest,
-    ::testing::Values(ClosedStreams{"AllThree", Streams{Stream::Closed, Stream::Closed, true}},
-                      ClosedStreams{"StandardError", Streams{Stream::Captured, Stream::Closed}}),
-    [](const ::testing::TestParamInfo<ClosedStreams>& row) { return row.param.name; });
+INSTANTIATE_TEST_SUITE_P(Powerctl, ClosedStreamsTest,
+                         ::testing::Values(ClosedStreams{"AllThree", testsupport::kAllClosed},
+                                           ClosedStreams{"StandardError", Streams{Stream::Captured,
+                                                                                  Stream::Closed}}),
+                         testsupport::case_name);
 
 }  // namespace
 }  // namespace simsys

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <log/log.h>
+#include <testsupport/case_name.h>
 #include <testsupport/stderr_capture.h>
 
 #include <ostream>
@@ -31,9 +32,7 @@ TEST_P(LogPriority, LetterTagMessage) {
               std::string(1, test.letter) + "/Tag: n=7\n");
 }
 
-void PrintTo(const PriorityCase& test, std::ostream* out) {
-    *out << test.name;
-}
+using testsupport::row_printing::operator<<;
 
 const PriorityCase kPriorities[] = {
     {"Unknown", ANDROID_LOG_UNKNOWN, '?'}, {"Default", ANDROID_LOG_DEFAULT, '?'},
@@ -44,7 +43,7 @@ const PriorityCase kPriorities[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Letters, LogPriority, ::testing::ValuesIn(kPriorities),
-                         [](const auto& param_info) { return param_info.param.name; });
+                         testsupport::case_name);
 
 TEST(Log, DropsOnlyOneTrailingNewline) {
     EXPECT_EQ(logged([] { __android_log_print(ANDROID_LOG_ERROR, "T", "a\n\n"); }), "E/T: a\n\n");

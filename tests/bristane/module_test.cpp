@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <hardware/power.h>
+#include <testsupport/case_name.h>
 #include <testsupport/power_module_loader.h>
 #include <testsupport/process.h>
 
@@ -84,9 +85,7 @@ struct LoaderCase {
     std::string message;
 };
 
-void PrintTo(const LoaderCase& test, std::ostream* out) {
-    *out << test.name;
-}
+using testsupport::row_printing::operator<<;
 
 const std::string kFakeDir = FAKE_MODULE_DIR;
 
@@ -113,7 +112,7 @@ TEST_P(LoaderTest, RefusesWithOneLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Loader, LoaderTest, ::testing::ValuesIn(kLoaderCases),
-                         [](const auto& param_info) { return param_info.param.name; });
+                         testsupport::case_name);
 
 struct UsageCase {
     std::string name;
@@ -122,10 +121,6 @@ struct UsageCase {
     // How the one error line begins.
     std::string line;
 };
-
-void PrintTo(const UsageCase& test, std::ostream* out) {
-    *out << test.name;
-}
 
 // A usage error: exit status 2, and the problem before the usage text.
 UsageCase usage(const std::string& name, const std::vector<std::string>& words,
@@ -168,7 +163,7 @@ TEST_P(UsageTest, OneLineNothingCalled) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Powerctl, UsageTest, ::testing::ValuesIn(kUsageCases),
-                         [](const auto& param_info) { return param_info.param.name; });
+                         testsupport::case_name);
 
 }  // namespace
 }  // namespace simsys

@@ -6,14 +6,6 @@
 
 namespace simsys {
 
-void PrintTo(const PowerctlCase& test, std::ostream* out) {
-    *out << test.name;
-}
-
-std::string case_name(const ::testing::TestParamInfo<PowerctlCase>& info) {
-    return info.param.name;
-}
-
 std::function<void(SimSys&)> governor(const std::string& bytes) {
     return [bytes](SimSys& sim) { sim.governor(bytes); };
 }

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <testsupport/case_name.h>
+
 #include "sim_sys.h"
 
 namespace simsys {
@@ -40,8 +42,8 @@ struct PowerctlCase {
     std::vector<std::string> order;
 };
 
-void PrintTo(const PowerctlCase& test, std::ostream* out);
-std::string case_name(const ::testing::TestParamInfo<PowerctlCase>& info);
+using testsupport::case_name;
+using testsupport::row_printing::operator<<;
 
 // Sets up a governor file holding bytes.
 std::function<void(SimSys&)> governor(const std::string& bytes);

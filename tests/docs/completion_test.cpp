@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <testsupport/case_name.h>
+#include <testsupport/daemons.h>
 #include <testsupport/process.h>
 
 namespace {
@@ -96,12 +98,10 @@ std::vector<Completion> completions() {
 class ServiceCompletion : public ::testing::TestWithParam<Completion> {};
 
 TEST_P(ServiceCompletion, OffersTheWordsThatFit) {
-    RunResult manager = testsupport::run_program("servicemanager", {"--daemon"});
-    ASSERT_EQ(manager.status, 0) << manager.err;
-    RunResult host = testsupport::run_program(
-        "servicehost",
-        {"--daemon", "foo=x.IFoo", "odd name=a: [b]:echo", "bar=x.IBar:fail", "empty="});
-    ASSERT_EQ(host.status, 0) << host.err;
+    testsupport::start_daemon("servicemanager", {});
+    testsupport::start_daemon("servicehost",
+                              {"foo=x.IFoo", "odd name=a: [b]:echo", "bar=x.IBar:fail", "empty="});
+    ASSERT_FALSE(HasFailure());
 
     const std::string bin = testsupport::program_path("service");
     const std::string path = bin.substr(0, bin.rfind('/')) + ":/usr/bin:/bin";
@@ -114,11 +114,7 @@ TEST_P(ServiceCompletion, OffersTheWordsThatFit) {
     EXPECT_EQ(lines_of(run.out), GetParam().expected);
 }
 
-std::string completion_name(const ::testing::TestParamInfo<Completion>& info) {
-    return info.param.name;
-}
-
 INSTANTIATE_TEST_SUITE_P(Words, ServiceCompletion, ::testing::ValuesIn(completions()),
-                         completion_name);
+                         testsupport::case_name);
 
 }  // namespace

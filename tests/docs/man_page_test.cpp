@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <testsupport/daemons.h>
 #include <testsupport/process.h>
 
 namespace {
@@ -61,8 +62,7 @@ INSTANTIATE_TEST_SUITE_P(Pages, ManPage,
 // The lines of the tool's usage text that show a command line, each
 // without "Usage:" before it.
 std::vector<std::string> usage_command_lines() {
-    RunResult manager = run_program("servicemanager", {"--daemon"});
-    EXPECT_EQ(manager.status, 0) << manager.err;
+    testsupport::start_daemon("servicemanager", {});
     RunResult usage = run_program("service", {"-h"});
     EXPECT_EQ(usage.status, 0) << usage.err;
     std::vector<std::string> lines;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <testsupport/daemons.h>
 #include <testsupport/flood.h>
 #include <testsupport/proc_status.h>
 #include <testsupport/process.h>
@@ -79,15 +80,12 @@ struct Limits {
 
 void startDaemon(const std::string& program, const std::vector<std::string>& arguments,
                  Limits limits) {
-    std::vector<std::string> command;
+    std::vector<std::string> wrapper;
     if (limits.flooded)
-        command = {"prlimit", "--nofile=" + std::to_string(kDaemonDescriptors)};
+        wrapper = {"prlimit", "--nofile=" + std::to_string(kDaemonDescriptors)};
     if (limits.flooded && limits.addressSpace)
-        command.push_back("--as=" + std::to_string(1024 * kMiB));
-    for (const std::string& word : testsupport::program_command(program, arguments))
-        command.push_back(word);
-    testsupport::RunResult run = testsupport::run_command(command);
-    ASSERT_EQ(run.status, 0) << program << ": " << run.err;
+        wrapper.push_back("--as=" + std::to_string(1024 * kMiB));
+    testsupport::start_daemon(program, arguments, wrapper);
 }
 
 // The owner's listing, with the host's service and its descriptor in it:
@@ -108,10 +106,8 @@ TEST_P(FloodFromAnotherUser, KeepsTheDaemonSmallAliveAndServing) {
     if (c.addressSpaceLimited)
         GTEST_SKIP() << "a sanitizer's shadow memory does not fit in 1 GiB of address space";
 #endif
-    startDaemon("servicemanager", {"--daemon"},
-                {c.target == Target::Manager, c.addressSpaceLimited});
-    startDaemon("servicehost", {"--daemon", "a=x.IA"},
-                {c.target == Target::Host, c.addressSpaceLimited});
+    startDaemon("servicemanager", {}, {c.target == Target::Manager, c.addressSpaceLimited});
+    startDaemon("servicehost", {"a=x.IA"}, {c.target == Target::Host, c.addressSpaceLimited});
     const char* program = c.target == Target::Manager ? "servicemanager" : "servicehost";
     const pid_t daemon = testsupport::find_process(program);
     ASSERT_GT(daemon, 0) << program;

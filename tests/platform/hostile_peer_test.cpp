@@ -1,20 +1,28 @@
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
+#include <testsupport/case_name.h>
+#include <testsupport/daemons.h>
 #include <testsupport/wire.h>
+#include <utils/UniqueFd.h>
 
 #include "platform_world.h"
 
 using namespace platform_world;
 using testsupport::wire::request_frame;
 using testsupport::wire::with_field;
+namespace wire = testsupport::wire;
 
 namespace {
 
 struct Hostile {
-    const char* what;
+    const char* name;
     std::vector<uint8_t> bytes;
     bool answered;  // a reply (with an error status) rather than a dropped connection
 };
@@ -23,9 +31,7 @@ std::vector<uint8_t> withLength(const std::vector<uint8_t>& frame, uint32_t leng
     return with_field(frame, testsupport::wire::kLengthAt, length);
 }
 
-void PrintTo(const Hostile& c, std::ostream* os) {
-    *os << c.what;
-}
+using testsupport::row_printing::operator<<;
 
 class HostilePeer : public testing::TestWithParam<Hostile> {};
 
@@ -39,13 +45,13 @@ TEST_P(HostilePeer, LeavesTheManagerServing) {
         peer.send(GetParam().bytes);
         int32_t status = 0;
         if (GetParam().answered) {
-            ASSERT_TRUE(peer.readReplyStatus(&status)) << GetParam().what;
+            ASSERT_TRUE(peer.readReplyStatus(&status)) << GetParam().name;
             EXPECT_NE(status, 0);
         } else {
-            EXPECT_FALSE(peer.readReplyStatus(&status)) << GetParam().what;
+            EXPECT_FALSE(peer.readReplyStatus(&status)) << GetParam().name;
         }
     }
-    EXPECT_EQ(listedNames(), std::vector<std::string>{"a"}) << GetParam().what;
+    EXPECT_EQ(listedNames(), std::vector<std::string>{"a"}) << GetParam().name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -81,9 +87,11 @@ TEST(HostilePeer, TruncatedRequestsFromClosedPeersAreForgotten) {
 }
 
 // A request started and never finished is dropped with its connection once
-// its time is up; a connection that has started nothing is kept.
+// its time is up; a connection that has started nothing is kept. The
+// manager's deadline is short here, so that the drops come long before the
+// default deadline would.
 TEST(HostilePeer, UnfinishedRequestsAreDroppedInTime) {
-    startManager();
+    startManager({"--request-deadline", "100"});
     // The first page of the listing: i32 0, the index to start from.
     const std::vector<uint8_t> list = request_frame(0, 2, {1, 0, 0, 0, 0, 0, 0, 0});
     std::vector<uint8_t> halfPayload = request_frame(0, 1, std::vector<uint8_t>(1000));
@@ -92,14 +100,35 @@ TEST(HostilePeer, UnfinishedRequestsAreDroppedInTime) {
     ASSERT_TRUE(idle.connected() && shortHeader.connected() && shortPayload.connected());
     shortHeader.send(std::vector<uint8_t>(list.begin(), list.begin() + 5));
     shortPayload.send(halfPayload);
+    const auto sent = std::chrono::steady_clock::now();
     for (RawPeer* unfinished : {&shortHeader, &shortPayload}) {
         int32_t status = 0;
         EXPECT_FALSE(unfinished->readReplyStatus(&status)) << "a reply to an unfinished request";
     }
+    // Generous for a loaded machine, and still short of the default 5 s.
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(3));
     idle.send(list);
     int32_t status = -1;
     ASSERT_TRUE(idle.readReplyStatus(&status));
     EXPECT_EQ(status, 0);
+}
+
+// The deadline runs from a request's first byte: one that keeps coming, a
+// byte at a time, but takes longer than that in all is dropped all the same.
+TEST(HostilePeer, ATrickledRequestIsDroppedAtItsDeadline) {
+    startManager({"--request-deadline", "100"});
+    const android::UniqueFd peer(wire::connect_to(wire::manager_address()));
+    ASSERT_TRUE(peer.valid());
+    // The first page of the listing, whose bytes take 700 ms or more to send.
+    const std::vector<uint8_t> list = request_frame(0, 2, {1, 0, 0, 0, 0, 0, 0, 0});
+    for (const uint8_t byte : list) {
+        if (send(peer.get(), &byte, 1, MSG_NOSIGNAL) != 1)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::vector<uint8_t> reply;
+    EXPECT_FALSE(wire::read_frame(peer.get(), &reply)) << "a reply to a request past its deadline";
+    EXPECT_TRUE(listedNames().empty());
 }
 
 // Clients that send requests and never read the replies hold up no one:
@@ -125,12 +154,8 @@ TEST(StalledPeers, DoNotStallOthers) {
 // More clients than the manager has descriptors: it neither spins nor dies,
 // and serves again once they go.
 TEST(DescriptorFlood, IsSurvived) {
-    std::vector<std::string> command = {"prlimit", "--nofile=40"};
-    for (const std::string& word : testsupport::program_command("servicemanager", {"--daemon"})) {
-        command.push_back(word);
-    }
-    testsupport::RunResult run = testsupport::run_command(command);
-    ASSERT_EQ(run.status, 0) << run.err;
+    testsupport::start_daemon("servicemanager", {}, {"prlimit", "--nofile=40"});
+    ASSERT_FALSE(HasFailure());
     {
         std::vector<std::unique_ptr<RawPeer>> flood;
         for (int i = 0; i < 200; ++i) {

@@ -40,7 +40,7 @@ TEST(Impostor, AtADeadHostsAddressIsNotCalled) {
         if (fd < 0)
             return;
         uint8_t header[wire::kHeaderSize];
-        if (recv(fd, header, sizeof header, MSG_WAITALL) == ssize_t(sizeof header)) {
+        if (wire::read_exactly(fd, header, sizeof header)) {
             called = true;
             const std::vector<uint8_t> reply = wire::reply_frame(0, {});
             [[maybe_unused]] ssize_t ignored = send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);

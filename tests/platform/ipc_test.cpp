@@ -7,11 +7,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <set>
-#include <thread>
 
 #include <binder/Binder.h>
 #include <binder/BinderServer.h>
 #include <binder/Parcel.h>
+#include <testsupport/case_name.h>
+#include <testsupport/wait.h>
+#include <testsupport/wire.h>
 #include <utils/String8.h>
 
 #include "platform_world.h"
@@ -129,10 +131,7 @@ TEST(Platform, NamesOfADeadHostGo) {
     const pid_t host = android::servingProcess(service("a"));
     ASSERT_GT(host, 0);
     ASSERT_EQ(kill(host, SIGKILL), 0);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (listedNames().size() != 1 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    testsupport::wait_until([] { return listedNames().size() == 1; }, std::chrono::seconds(20));
     EXPECT_EQ(listedNames(), std::vector<std::string>{"keep"});
     EXPECT_EQ(service("a"), nullptr);
 }
@@ -191,7 +190,8 @@ TEST(Platform, RecordsEachTransactionAsOneLine) {
     service("f")->transact(4000000000u, data, &reply);
     std::ifstream in(file);
     std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(all, "r 1598968902 Parcel()\nf 4000000000 Parcel(i32 -1, s16 \"\\\\\")\n");
+    EXPECT_EQ(all, "r " + std::to_string(testsupport::wire::kDescriptorQuery) +
+                       " Parcel()\nf 4000000000 Parcel(i32 -1, s16 \"\\\\\")\n");
     unlink(file.c_str());
 }
 
@@ -203,9 +203,7 @@ struct StartFailure {
     std::string error;
 };
 
-void PrintTo(const StartFailure& c, std::ostream* os) {
-    *os << c.name;
-}
+using testsupport::row_printing::operator<<;
 
 class ProgramStart : public testing::TestWithParam<StartFailure> {};
 
@@ -230,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  "servicehost",
                                  {"--daemon", "a=x"},
                                  "servicehost: no service manager is running\n"}),
-    [](const testing::TestParamInfo<StartFailure>& row) { return row.param.name; });
+    testsupport::case_name);
 
 // Short of descriptors, the host fails at one step or another as the limit
 // grows, always with one line that names the step and the system's reason.
@@ -281,6 +279,8 @@ TEST_P(ProgramArguments, AreRefusedWithOneLineAndStatus2) {
 }
 
 const std::string kWant = " (want NAME=DESCRIPTOR[:echo|fail|nodesc])\n";
+const std::string kManagerWant =
+    " (want [--daemon] [--allow-uid UID]... [--stale NAME]... [--request-deadline MS])\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ProgramArguments,
@@ -290,13 +290,24 @@ INSTANTIATE_TEST_SUITE_P(
         BadArguments{
             "servicehost", {"a=x:loud"}, "servicehost: bad service argument 'a=x:loud'" + kWant},
         BadArguments{"servicehost", {"--record"}, "servicehost: --record needs a file\n"},
+        BadArguments{
+            "servicemanager", {"--bogus"}, "servicemanager: bad argument '--bogus'" + kManagerWant},
+        BadArguments{
+            "servicemanager", {"--stale"}, "servicemanager: bad argument '--stale'" + kManagerWant},
         BadArguments{"servicemanager",
-                     {"--bogus"},
-                     "servicemanager: bad argument '--bogus' (want [--daemon] [--allow-uid UID]... "
-                     "[--stale NAME]...)\n"},
+                     {"--request-deadline"},
+                     "servicemanager: bad argument '--request-deadline'" + kManagerWant},
         BadArguments{"servicemanager",
-                     {"--stale"},
-                     "servicemanager: bad argument '--stale' (want [--daemon] [--allow-uid UID]... "
-                     "[--stale NAME]...)\n"}));
+                     {"--request-deadline", "0"},
+                     "servicemanager: bad request deadline '0'" + kManagerWant},
+        BadArguments{"servicemanager",
+                     {"--request-deadline", "-1"},
+                     "servicemanager: bad request deadline '-1'" + kManagerWant},
+        BadArguments{"servicemanager",
+                     {"--request-deadline", "5s"},
+                     "servicemanager: bad request deadline '5s'" + kManagerWant},
+        BadArguments{"servicemanager",
+                     {"--request-deadline", "86400001"},
+                     "servicemanager: bad request deadline '86400001'" + kManagerWant}));
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <testsupport/case_name.h>
 #include <testsupport/process.h>
 
 #include "platform_world.h"
@@ -16,14 +17,12 @@ using namespace platform_world;
 namespace {
 
 struct Listing {
-    const char* what;
+    const char* name;
     size_t count;
     size_t nameLength;  // 0: as short as the index allows
 };
 
-void PrintTo(const Listing& c, std::ostream* os) {
-    *os << c.what;
-}
+using testsupport::row_printing::operator<<;
 
 std::string nameOf(size_t index, size_t length) {
     std::string digits = std::to_string(index);

@@ -5,7 +5,6 @@
 
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,9 +12,11 @@
 #include <csignal>
 #include <cstring>
 
+#include <testsupport/case_name.h>
 #include <testsupport/process.h>
 #include <testsupport/users.h>
 #include <testsupport/wire.h>
+#include <utils/UniqueFd.h>
 
 #include "platform_world.h"
 
@@ -105,14 +106,10 @@ TEST_F(OtherUser, ImpostorManagerInItsOwnPlaceIsNotRootsManager) {
 // Whoever answers at the manager's address must be root or the client's own
 // user; any other answer counts as no manager at all.
 TEST_F(OtherUser, AManagerSocketServedByAnotherUserIsNotUsed) {
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(fd, 0);
     mkdir("/run/tarsel", 0755);
-    sockaddr_un where{};
-    where.sun_family = AF_UNIX;
-    const std::string address = testsupport::wire::manager_address();
-    memcpy(where.sun_path, address.c_str(), address.size() + 1);
-    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&where), sizeof where), 0) << strerror(errno);
+    const android::UniqueFd bound(testsupport::wire::bind_to(testsupport::wire::manager_address()));
+    ASSERT_TRUE(bound.valid()) << strerror(errno);
+    const int fd = bound.get();
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
     // The connection's credentials are those of whoever called listen().
@@ -138,7 +135,6 @@ TEST_F(OtherUser, AManagerSocketServedByAnotherUserIsNotUsed) {
     EXPECT_EQ(list.err, "service: Unable to get default service manager!\n");
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
-    close(fd);
     close(ready[0]);
 }
 
@@ -160,17 +156,15 @@ TEST_F(OtherUser, WithoutARuntimeDirectoryDaemonsRefuseToStart) {
 }
 
 struct Registration {
-    const char* what;
-    std::vector<std::string> managerArguments;
     const char* name;
+    std::vector<std::string> managerArguments;
+    const char* registered;
     int status;
     std::string error;
     std::vector<std::string> listed;
 };
 
-void PrintTo(const Registration& c, std::ostream* os) {
-    *os << c.what;
-}
+using testsupport::row_printing::operator<<;
 
 class RegistrationByOtherUser : public OtherUser,
                                 public testing::WithParamInterface<Registration> {};
@@ -179,7 +173,7 @@ TEST_P(RegistrationByOtherUser, IsRefusedUnlessAdmitted) {
     startManager(GetParam().managerArguments);
     startHost({"a=x.IA"});
     RunResult host =
-        runAsNobody("servicehost", {"--daemon", std::string(GetParam().name) + "=x.INobody"});
+        runAsNobody("servicehost", {"--daemon", std::string(GetParam().registered) + "=x.INobody"});
     EXPECT_EQ(host.status, GetParam().status);
     EXPECT_EQ(host.err, GetParam().error);
     EXPECT_EQ(listedNames(), GetParam().listed);

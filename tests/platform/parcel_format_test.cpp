@@ -13,6 +13,8 @@
 #include <binder/Parcel.h>
 #include <utils/TextOutput.h>
 
+#include <testsupport/case_name.h>
+
 using android::Parcel;
 using android::String16;
 
@@ -44,21 +46,19 @@ String16 units(std::u16string text) {
 }
 
 struct PrintCase {
-    const char* what;
+    const char* name;
     std::function<void(Parcel&)> fill;
     std::string text;
 };
 
-void PrintTo(const PrintCase& c, std::ostream* os) {
-    *os << c.what;
-}
+using testsupport::row_printing::operator<<;
 
 class ParcelPrint : public testing::TestWithParam<PrintCase> {};
 
 TEST_P(ParcelPrint, WritesTheValues) {
     Parcel parcel;
     GetParam().fill(parcel);
-    EXPECT_EQ(printed(parcel), GetParam().text) << GetParam().what;
+    EXPECT_EQ(printed(parcel), GetParam().text) << GetParam().name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -109,13 +109,9 @@ TEST(ParcelEncoding, IsLittleEndianFixedWidth) {
 }
 
 struct Malformed {
-    const char* what;
+    const char* name;
     std::vector<uint8_t> bytes;
 };
-
-void PrintTo(const Malformed& c, std::ostream* os) {
-    *os << c.what;
-}
 
 class ParcelSetData : public testing::TestWithParam<Malformed> {};
 
@@ -123,7 +119,7 @@ TEST_P(ParcelSetData, RejectsMalformedBytesAndStaysEmpty) {
     Parcel parcel;
     parcel.writeInt32(1);
     EXPECT_EQ(parcel.setData(GetParam().bytes.data(), GetParam().bytes.size()), android::BAD_VALUE)
-        << GetParam().what;
+        << GetParam().name;
     EXPECT_EQ(parcel.dataSize(), 0u);
     EXPECT_EQ(parcel.valueCount(), 0u);
     EXPECT_EQ(printed(parcel), "Parcel()");

@@ -1,6 +1,5 @@
 #include "platform_world.h"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -8,57 +7,24 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
-#include <fstream>
 
+#include <testsupport/daemons.h>
+#include <testsupport/proc_status.h>
 #include <testsupport/wire.h>
 #include <utils/String8.h>
 
 namespace platform_world {
 
-namespace {
-
-void startDaemon(const std::string& program, const std::vector<std::string>& arguments) {
-    std::vector<std::string> all = {"--daemon"};
-    all.insert(all.end(), arguments.begin(), arguments.end());
-    testsupport::RunResult run = testsupport::run_program(program, all);
-    ASSERT_EQ(run.status, 0) << program << ": " << run.err;
-}
-
-}  // namespace
-
 void startManager(const std::vector<std::string>& extra) {
-    startDaemon("servicemanager", extra);
+    testsupport::start_daemon("servicemanager", extra);
 }
 
 void startHost(const std::vector<std::string>& arguments) {
-    startDaemon("servicehost", arguments);
+    testsupport::start_daemon("servicehost", arguments);
 }
 
 pid_t daemonPid(const std::string& program) {
-    DIR* proc = opendir("/proc");
-    if (proc == nullptr)
-        return 0;
-    pid_t found = 0;
-    while (dirent* entry = readdir(proc)) {
-        const pid_t pid = static_cast<pid_t>(atoi(entry->d_name));
-        if (pid <= 0)
-            continue;
-        std::ifstream cmdline("/proc/" + std::string(entry->d_name) + "/cmdline");
-        std::string word;
-        // Each argument, so that a program run through an emulator is found too.
-        while (found == 0 && std::getline(cmdline, word, '\0')) {
-            const std::string tail = "/" + program;
-            if (word.size() >= tail.size() &&
-                word.compare(word.size() - tail.size(), tail.size(), tail) == 0) {
-                found = pid;
-            }
-        }
-        if (found != 0)
-            break;
-    }
-    closedir(proc);
-    return found;
+    return testsupport::find_process(program);
 }
 
 void killDaemon(const std::string& program) {
@@ -107,15 +73,10 @@ bool RawPeer::sendUntilFull(const std::vector<uint8_t>& bytes) {
 }
 
 bool RawPeer::readReplyStatus(int32_t* status) {
-    uint8_t header[testsupport::wire::kHeaderSize];
-    size_t have = 0;
-    while (have < sizeof header) {
-        ssize_t n = recv(mFd, header + have, sizeof header - have, 0);
-        if (n <= 0)
-            return false;
-        have += size_t(n);
-    }
-    *status = int32_t(testsupport::wire::field(header, testsupport::wire::kStatusAt));
+    std::vector<uint8_t> reply;
+    if (!testsupport::wire::read_frame(mFd, &reply))
+        return false;
+    *status = int32_t(testsupport::wire::field(reply.data(), testsupport::wire::kStatusAt));
     return true;
 }
 

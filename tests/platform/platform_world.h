@@ -19,7 +19,8 @@ void startManager(const std::vector<std::string>& extra = {});
 // Starts servicehost --daemon with the given arguments.
 void startHost(const std::vector<std::string>& arguments);
 
-// The process id of the running program (found by its command line), or 0.
+// The process id of the one running program (testsupport::find_process),
+// or -1.
 pid_t daemonPid(const std::string& program);
 // Kills the running program at once, as a crash would, and reaps it: the
 // test is its namespace's first process, which every daemon's end reaches.

@@ -10,13 +10,14 @@
 #include <cerrno>
 #include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <binder/Binder.h>
 #include <binder/Parcel.h>
 #include <binder_private/ServiceManagerProtocol.h>
+#include <testsupport/case_name.h>
 #include <testsupport/process.h>
+#include <testsupport/wait.h>
 #include <testsupport/wire.h>
 #include <utils/String8.h>
 
@@ -36,15 +37,10 @@ namespace {
 int32_t request(int fd, const std::vector<uint8_t>& frame) {
     if (send(fd, frame.data(), frame.size(), MSG_NOSIGNAL) != ssize_t(frame.size()))
         return 1;
-    uint8_t header[wire::kHeaderSize];
-    size_t have = 0;
-    while (have < sizeof header) {
-        const ssize_t n = recv(fd, header + have, sizeof header - have, 0);
-        if (n <= 0)
-            return 1;
-        have += size_t(n);
-    }
-    return int32_t(wire::field(header, wire::kStatusAt));
+    std::vector<uint8_t> reply;
+    if (!wire::read_frame(fd, &reply))
+        return 1;
+    return int32_t(wire::field(reply.data(), wire::kStatusAt));
 }
 
 // A registration of name for a binder of this process.
@@ -114,31 +110,31 @@ std::vector<std::string> socketsInSystemPlace() {
 }
 
 struct NameCase {
-    const char* what;
-    std::string name;
+    const char* name;
+    std::string registered;
     android::status_t status;
     // The host's line for the name (no host for an empty one: its command
     // line cannot give one).
     std::string hostError;
 };
 
-void PrintTo(const NameCase& c, std::ostream* os) {
-    *os << c.what;
-}
+using testsupport::row_printing::operator<<;
 
 class Names : public testing::TestWithParam<NameCase> {};
 
 TEST_P(Names, AreRefusedWhenTheyWouldNotPrintAsThemselves) {
     startManager();
     const NameCase& c = GetParam();
-    EXPECT_EQ(manager()->addService(String16(c.name.c_str()), new android::BBinder), c.status);
-    const std::vector<std::string> listed =
-        c.status == android::OK ? std::vector<std::string>{c.name} : std::vector<std::string>{};
+    EXPECT_EQ(manager()->addService(String16(c.registered.c_str()), new android::BBinder),
+              c.status);
+    const std::vector<std::string> listed = c.status == android::OK
+                                                ? std::vector<std::string>{c.registered}
+                                                : std::vector<std::string>{};
     EXPECT_EQ(listedNames(), listed);
     if (c.hostError.empty())
         return;
     testsupport::RunResult host =
-        testsupport::run_program("servicehost", {"--daemon", c.name + "=x.I"});
+        testsupport::run_program("servicehost", {"--daemon", c.registered + "=x.I"});
     EXPECT_EQ(host.status, 1);
     EXPECT_EQ(host.err, c.hostError);
     // The host listened before it was refused; its socket went with it.
@@ -165,17 +161,6 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"blanks and punctuation", " a b~", android::OK, ""},
                     NameCase{"beyond ASCII", "caf\xc3\xa9.\xe2\x82\xac", android::OK, ""}));
 
-// Wait for an asynchronous change, bounded: true once listed matches.
-bool listedWithin(std::chrono::seconds limit, const std::vector<std::string>& wanted) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (android::defaultServiceManager() != nullptr && listedNames() == wanted)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-}
-
 android::status_t callEcho(const sp<IBinder>& binder) {
     Parcel data, reply;
     data.writeInt32(7);
@@ -194,7 +179,12 @@ TEST(ManagerRestart, HostsRegisterAgainAndServeTheirClientsMeanwhile) {
     EXPECT_EQ(callEcho(a), android::OK);
     EXPECT_EQ(testsupport::run_program("service", {"list"}).status, 20);
     startManager();
-    EXPECT_TRUE(listedWithin(std::chrono::seconds(10), {"a", "b"}));
+    EXPECT_TRUE(testsupport::wait_until(
+        [] {
+            return android::defaultServiceManager() != nullptr &&
+                   listedNames() == std::vector<std::string>{"a", "b"};
+        },
+        std::chrono::seconds(10)));
     EXPECT_EQ(callEcho(a), android::OK);
     sp<IBinder> again = manager()->checkService(String16("a"));
     ASSERT_NE(again, nullptr);

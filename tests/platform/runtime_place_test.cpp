@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include <testsupport/case_name.h>
 #include <testsupport/process.h>
 #include <testsupport/users.h>
 
@@ -17,14 +18,12 @@ namespace {
 constexpr const char* kPlace = "/run/tarsel";
 
 struct UnsafePlace {
-    const char* what;
+    const char* name;
     std::function<bool()> make;  // false when this namespace cannot make it
     std::string error;
 };
 
-void PrintTo(const UnsafePlace& c, std::ostream* os) {
-    *os << c.what;
-}
+using testsupport::row_printing::operator<<;
 
 class RuntimePlace : public testing::TestWithParam<UnsafePlace> {};
 

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +11,7 @@
 #include <binder/Binder.h>
 #include <binder/BinderServer.h>
 #include <binder/Parcel.h>
+#include <testsupport/process.h>
 
 #include "platform_world.h"
 
@@ -27,52 +27,37 @@ bool standardStreamsClosed() {
     return true;
 }
 
-// Runs body in a child process whose standard streams are closed; returns
-// its exit status.
-template <typename Body>
-int withStandardStreamsClosed(Body body) {
-    const pid_t child = fork();
-    if (child == 0) {
-        for (int fd = 0; fd <= 2; ++fd)
-            close(fd);
-        _exit(body());
-    }
-    int status = 0;
-    EXPECT_EQ(waitpid(child, &status, 0), child);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 TEST(ClosedStandardStreams, TakeNoDescriptorOfTheLibrary) {
     startManager();
     startHost({"a=x.IA"});
-    const int status = withStandardStreamsClosed([] {
-        android::sp<android::IServiceManager> manager = android::defaultServiceManager();
-        if (manager == nullptr)
-            return 2;
-        android::sp<android::IBinder> service = manager->checkService(android::String16("a"));
-        android::Parcel data, reply;
-        if (service == nullptr || service->transact(1, data, &reply) != android::OK)
-            return 3;
-        android::BinderServer server;
-        if (server.listenForProcess() != android::OK)
-            return 4;
-        return standardStreamsClosed() ? 0 : 5;
-    });
-    EXPECT_EQ(status, 0) << "2: no manager, 3: no call, 4: no listener, 5: a standard stream "
-                            "was taken";
+    const testsupport::RunResult run = testsupport::run_in_child(
+        [] {
+            android::sp<android::IServiceManager> manager = android::defaultServiceManager();
+            if (manager == nullptr)
+                return 2;
+            android::sp<android::IBinder> service = manager->checkService(android::String16("a"));
+            android::Parcel data, reply;
+            if (service == nullptr || service->transact(1, data, &reply) != android::OK)
+                return 3;
+            android::BinderServer server;
+            if (server.listenForProcess() != android::OK)
+                return 4;
+            return standardStreamsClosed() ? 0 : 5;
+        },
+        testsupport::kAllClosed);
+    EXPECT_EQ(run.status, 0) << "2: no manager, 3: no call, 4: no listener, 5: a standard stream "
+                                "was taken";
 }
 
 // The daemons stand in for the platform's launcher: closed standard streams
 // are /dev/null to them, and they serve as usual.
 TEST(ClosedStandardStreams, LeaveTheDaemonsServing) {
     for (const char* program : {"servicemanager", "servicehost"}) {
-        std::vector<std::string> command = {"sh", "-c", "exec \"$@\" <&- >&- 2>&-", "sh"};
         std::vector<std::string> arguments = {"--daemon"};
         if (std::string(program) == "servicehost")
             arguments.push_back("a=x.IA");
-        for (const std::string& word : testsupport::program_command(program, arguments))
-            command.push_back(word);
-        testsupport::RunResult run = testsupport::run_command(command);
+        testsupport::RunResult run =
+            testsupport::run_program(program, arguments, "", testsupport::kAllClosed);
         EXPECT_EQ(run.status, 0) << program;
     }
     EXPECT_EQ(listedNames(), std::vector<std::string>{"a"});

@@ -5,27 +5,27 @@
 
 #include <string>
 
+#include <testsupport/case_name.h>
+
 using android::String16;
 using android::String8;
 
 namespace {
 
 struct Utf8Case {
-    const char* what;
+    const char* name;
     std::string bytes;
     std::u16string units;
 };
 
-void PrintTo(const Utf8Case& c, std::ostream* os) {
-    *os << c.what;
-}
+using testsupport::row_printing::operator<<;
 
 class Utf8Decoding : public testing::TestWithParam<Utf8Case> {};
 
 TEST_P(Utf8Decoding, GivesTheExpectedUnits) {
     const Utf8Case& c = GetParam();
     String16 text(c.bytes.data(), c.bytes.size());
-    EXPECT_EQ(std::u16string(text.c_str(), text.size()), c.units) << c.what;
+    EXPECT_EQ(std::u16string(text.c_str(), text.size()), c.units) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -6,6 +6,7 @@
 #include <binder/IBinder.h>
 #include <binder/Parcel.h>
 
+#include <testsupport/case_name.h>
 #include <testsupport/wire.h>
 
 #include "platform_world.h"
@@ -41,9 +42,7 @@ struct HostileReply {
     std::string error;
 };
 
-void PrintTo(const HostileReply& reply, std::ostream* os) {
-    *os << reply.name;
-}
+using testsupport::row_printing::operator<<;
 
 std::string failed(int32_t status) {
     return "service: Transaction failed with status " + std::to_string(status) + "\n";
@@ -99,10 +98,6 @@ struct HostileDescriptor {
     const char* name;
     Answer answer;
 };
-
-void PrintTo(const HostileDescriptor& reply, std::ostream* os) {
-    *os << reply.name;
-}
 
 class HostileDescriptorTest : public ::testing::TestWithParam<HostileDescriptor> {};
 

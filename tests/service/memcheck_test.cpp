@@ -2,6 +2,9 @@
 // kind, with no memory error and nothing lost.
 #include <gtest/gtest.h>
 
+#include <testsupport/case_name.h>
+#include <testsupport/daemons.h>
+
 #include "service_world.h"
 
 namespace {
@@ -11,22 +14,14 @@ struct Command {
     std::vector<std::string> args;
 };
 
-void PrintTo(const Command& command, std::ostream* os) {
-    *os << command.name;
-}
-
-std::string command_name(const ::testing::TestParamInfo<Command>& command) {
-    return command.param.name;
-}
+using testsupport::row_printing::operator<<;
 
 class Memcheck : public ::testing::TestWithParam<Command> {};
 
 TEST_P(Memcheck, NoErrorsNothingLost) {
-    ASSERT_EQ(testsupport::run_program("servicemanager", {"--daemon", "--stale", "gone"}).status,
-              0);
-    ASSERT_EQ(testsupport::run_program("servicehost", {"--daemon", "foo=DESC", "bar=x.IBar:nodesc"})
-                  .status,
-              0);
+    testsupport::start_daemon("servicemanager", {"--stale", "gone"});
+    testsupport::start_daemon("servicehost", {"foo=DESC", "bar=x.IBar:nodesc"});
+    ASSERT_FALSE(HasFailure());
     std::vector<std::string> command = {TARSEL_VALGRIND,
                                         "--quiet",
                                         "--vgdb=no",
@@ -48,6 +43,6 @@ INSTANTIATE_TEST_SUITE_P(Commands, Memcheck,
                                                     "h\xc3\xa9llo", "null", "intent", "action=a",
                                                     "data=d", "type=t", "launchFlags=4",
                                                     "component=c", "categories=x,y,z"}}),
-                         command_name);
+                         testsupport::case_name);
 
 }  // namespace

@@ -14,21 +14,6 @@
 
 #include "platform_world.h"
 
-namespace {
-
-bool read_exactly(int fd, uint8_t* bytes, size_t size) {
-    while (size > 0) {
-        ssize_t n = read(fd, bytes, size);
-        if (n <= 0)
-            return false;
-        bytes += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-}  // namespace
-
 RawService::RawService(const std::string& name, Responder responder)
     : mResponder(std::move(responder)) {
     // This process's own binder address, where proxies of its binders connect.
@@ -66,12 +51,9 @@ void RawService::serve() {
 
 void RawService::answer(int connection) {
     using testsupport::wire::field;
-    uint8_t header[testsupport::wire::kHeaderSize];
-    while (read_exactly(connection, header, sizeof header)) {
-        std::vector<uint8_t> payload(field(header, testsupport::wire::kLengthAt));
-        if (!read_exactly(connection, payload.data(), payload.size()))
-            return;
-        Answer reply = mResponder(field(header, testsupport::wire::kCodeAt));
+    std::vector<uint8_t> request;
+    while (testsupport::wire::read_frame(connection, &request)) {
+        Answer reply = mResponder(field(request.data(), testsupport::wire::kCodeAt));
         if (send(connection, reply.bytes.data(), reply.bytes.size(), MSG_NOSIGNAL) < 0)
             return;
         if (reply.hang_up)

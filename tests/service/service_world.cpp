@@ -10,18 +10,11 @@
 #include <fstream>
 #include <sstream>
 
+#include <testsupport/daemons.h>
 #include <testsupport/isolation.h>
+#include <testsupport/wire.h>
 
 using testsupport::run_program;
-
-const char* const kUsage =
-    "Usage: service [-h|-?]\n"
-    "       service list\n"
-    "       service check SERVICE\n"
-    "       service call SERVICE CODE [i32 INT | s16 STR] ...\n"
-    "Options:\n"
-    "   i32: Write the integer INT into the send parcel.\n"
-    "   s16: Write the UTF-16 string STR into the send parcel.\n";
 
 const char* const kFullLine = "service: write error: No space left on device\n";
 
@@ -38,7 +31,7 @@ World empty_manager() {
 }
 
 std::string descriptor_query_code() {
-    return std::to_string(0x5F4E5446u);
+    return std::to_string(testsupport::wire::kDescriptorQuery);
 }
 
 std::ostream& operator<<(std::ostream& os, const Scenario& scenario) {
@@ -53,31 +46,25 @@ std::ostream& operator<<(std::ostream& os, const Scenario& scenario) {
     return os;
 }
 
-std::string scenario_test_name(const ::testing::TestParamInfo<Scenario>& info) {
-    return info.param.name;
-}
-
 std::string start_world(const World& world) {
     std::string directory = testsupport::temp_dir() + "/world-XXXXXX";
     if (mkdtemp(&directory[0]) == nullptr) {
         ADD_FAILURE() << "mkdtemp: " << strerror(errno);
         return "";
     }
-    const std::string record = directory + "/received";
+    std::string record = directory + "/received";
     if (world.manager) {
-        std::vector<std::string> args = {"--daemon"};
+        std::vector<std::string> args;
         for (const std::string& name : world.stale) {
             args.push_back("--stale");
             args.push_back(name);
         }
-        testsupport::RunResult manager = run_program("servicemanager", args);
-        EXPECT_EQ(manager.status, 0) << manager.err;
+        testsupport::start_daemon("servicemanager", args);
     }
     if (!world.services.empty()) {
-        std::vector<std::string> args = {"--daemon", "--record", record};
+        std::vector<std::string> args = {"--record", record};
         args.insert(args.end(), world.services.begin(), world.services.end());
-        testsupport::RunResult host = run_program("servicehost", args);
-        EXPECT_EQ(host.status, 0) << host.err;
+        testsupport::start_daemon("servicehost", args);
     }
     return record;
 }

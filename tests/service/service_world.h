@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include <testsupport/case_name.h>
 #include <testsupport/process.h>
+#include <testsupport/usage_text.h>
 
 // A service manager with services hosted for a scenario, started inside the
 // test's private namespace.
@@ -44,10 +46,11 @@ constexpr testsupport::Streams kClosedError{testsupport::Stream::Captured,
 extern const char* const kFullLine;  // the write error on /dev/full
 
 std::ostream& operator<<(std::ostream& os, const Scenario& scenario);
-std::string scenario_test_name(const ::testing::TestParamInfo<Scenario>& info);
+// A scenario's test name: testsupport::case_name, under the name the tables use.
+inline constexpr testsupport::CaseName scenario_test_name{};
 
 // The usage text, as the tool must print it.
-extern const char* const kUsage;
+inline constexpr const char* kUsage = testsupport::kServiceUsage;
 
 // The descriptor query's code, as the record shows it.
 std::string descriptor_query_code();

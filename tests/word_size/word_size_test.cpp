@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include <testsupport/case_name.h>
 #include <testsupport/process.h>
 
 namespace {
@@ -27,9 +28,7 @@ struct Pairing {
     Build tool;
 };
 
-void PrintTo(const Pairing& pairing, std::ostream* os) {
-    *os << pairing.name;
-}
+using testsupport::row_printing::operator<<;
 
 class WordSize : public ::testing::TestWithParam<Pairing> {
 protected:
@@ -69,14 +68,10 @@ TEST_P(WordSize, CarriesFailureStatus) {
     EXPECT_EQ(run.status, 10);
 }
 
-std::string pairing_name(const ::testing::TestParamInfo<Pairing>& pairing) {
-    return pairing.param.name;
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Builds, WordSize,
     ::testing::Values(Pairing{"TargetToolHostDaemons", Build::Host, Build::Target},
                       Pairing{"HostToolTargetDaemons", Build::Target, Build::Host}),
-    pairing_name);
+    testsupport::case_name);
 
 }  // namespace

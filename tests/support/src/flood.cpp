@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 
 #include <testsupport/wire.h>
 
@@ -93,17 +92,10 @@ void use_every_descriptor(int report) {
 }  // namespace
 
 bool can_switch_to_nobody() {
-    std::ifstream map("/proc/self/uid_map");
-    uint64_t inside = 0, outside = 0, length = 0;
-    while (map >> inside >> outside >> length) {
-        if (inside <= kNobody && kNobody - inside < length &&
-            outside + (kNobody - inside) == kNobody)
-            return geteuid() == 0;
-    }
-    return false;
+    return geteuid() == 0 && can_act_as(kNobody);
 }
 
-Flood::Flood(const std::string& address, size_t count, std::vector<uint8_t> bytes) {
+Flood::Flood(const std::string& address, size_t count, const std::vector<uint8_t>& bytes) {
     int report[2], release[2];
     if (pipe2(report, O_CLOEXEC) != 0)
         return;

@@ -1,13 +1,32 @@
 #include <testsupport/proc_status.h>
 
 #include <dirent.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 
 namespace testsupport {
 
-pid_t find_process(const std::string& name) {
+namespace {
+
+// True when one argument of /proc/PID/cmdline names program: the program
+// itself, or what an emulator or a wrapper runs.
+bool runs(const std::string& pid, const std::string& program) {
+    std::ifstream cmdline("/proc/" + pid + "/cmdline");
+    const std::string tail = "/" + program;
+    std::string word;
+    while (std::getline(cmdline, word, '\0')) {
+        if (word == program || (word.size() > tail.size() &&
+                                word.compare(word.size() - tail.size(), tail.size(), tail) == 0))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+pid_t find_process(const std::string& program) {
     DIR* proc = opendir("/proc");
     if (proc == nullptr)
         return -1;
@@ -16,11 +35,9 @@ pid_t find_process(const std::string& name) {
     while (dirent* entry = readdir(proc)) {
         char* end = nullptr;
         const long pid = strtol(entry->d_name, &end, 10);
-        if (*end != '\0' || pid <= 0)
+        if (*end != '\0' || pid <= 0 || pid == getpid())
             continue;
-        std::ifstream comm(std::string("/proc/") + entry->d_name + "/comm");
-        std::string command;
-        if (std::getline(comm, command) && command == name) {
+        if (runs(entry->d_name, program)) {
             found = static_cast<pid_t>(pid);
             ++matches;
         }

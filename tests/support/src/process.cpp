@@ -43,36 +43,11 @@ void set_up_stream(int fd, Stream stream) {
     }
 }
 
-}  // namespace
-
-std::string program_path(const std::string& name) {
-    return std::string(TARSEL_BIN_DIR) + "/" + name;
-}
-
-std::string library_dir() {
-    return TARSEL_LIB_DIR;
-}
-
-std::vector<std::string> program_command(const std::string& name,
-                                         const std::vector<std::string>& args) {
-    return target_command(program_path(name), args);
-}
-
-std::vector<std::string> target_command(const std::string& path,
-                                        const std::vector<std::string>& args) {
-    std::vector<std::string> argv = target_runner();
-    argv.push_back(path);
-    argv.insert(argv.end(), args.begin(), args.end());
-    return argv;
-}
-
-RunResult run_program(const std::string& name, const std::vector<std::string>& args,
-                      const std::string& input, const Streams& streams) {
-    return run_command(program_command(name, args), input, streams);
-}
-
-RunResult run_command(const std::vector<std::string>& argv, const std::string& input,
-                      const Streams& streams) {
+// Forks a child whose standard streams are set as streams say, with
+// standard input from input, and in it calls body, whose result is the
+// child's exit status; then gathers what the child writes until it ends.
+RunResult run_child(const std::function<int()>& body, const std::string& input,
+                    const Streams& streams) {
     RunResult result;
     int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1};
     if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
@@ -80,11 +55,6 @@ RunResult run_command(const std::vector<std::string>& argv, const std::string& i
         close_pipe(in), close_pipe(out), close_pipe(err);
         return result;
     }
-    std::vector<char*> cargv;
-    for (const std::string& word : argv)
-        cargv.push_back(const_cast<char*>(word.c_str()));
-    cargv.push_back(nullptr);
-
     pid_t pid = fork();
     if (pid < 0) {
         result.err = std::string("fork: ") + strerror(errno);
@@ -95,14 +65,18 @@ RunResult run_command(const std::vector<std::string>& argv, const std::string& i
         dup2(in[0], 0);
         dup2(out[1], 1);
         dup2(err[1], 2);
+        // Only the standard streams stay: a body that reads its input, never
+        // executed, sees the input end.
+        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) {
+            if (fd > STDERR_FILENO)
+                close(fd);
+        }
         set_up_stream(STDOUT_FILENO, streams.out);
         set_up_stream(STDERR_FILENO, streams.err);
         if (streams.closed_in)
             close(STDIN_FILENO);
         signal(SIGPIPE, SIG_DFL);
-        execvp(cargv[0], cargv.data());
-        dprintf(2, "exec %s: %s\n", cargv[0], strerror(errno));
-        _exit(127);
+        _exit(body());
     }
     close(in[0]), close(out[1]), close(err[1]);
     size_t written = 0;
@@ -149,6 +123,54 @@ RunResult run_command(const std::vector<std::string>& argv, const std::string& i
     }
     result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
     return result;
+}
+
+}  // namespace
+
+std::string program_path(const std::string& name) {
+    return std::string(TARSEL_BIN_DIR) + "/" + name;
+}
+
+std::string library_dir() {
+    return TARSEL_LIB_DIR;
+}
+
+std::vector<std::string> program_command(const std::string& name,
+                                         const std::vector<std::string>& args) {
+    return target_command(program_path(name), args);
+}
+
+std::vector<std::string> target_command(const std::string& path,
+                                        const std::vector<std::string>& args) {
+    std::vector<std::string> argv = target_runner();
+    argv.push_back(path);
+    argv.insert(argv.end(), args.begin(), args.end());
+    return argv;
+}
+
+RunResult run_program(const std::string& name, const std::vector<std::string>& args,
+                      const std::string& input, const Streams& streams) {
+    return run_command(program_command(name, args), input, streams);
+}
+
+RunResult run_command(const std::vector<std::string>& argv, const std::string& input,
+                      const Streams& streams) {
+    std::vector<char*> cargv;
+    cargv.reserve(argv.size() + 1);
+    for (const std::string& word : argv)
+        cargv.push_back(const_cast<char*>(word.c_str()));
+    cargv.push_back(nullptr);
+    return run_child(
+        [&cargv] {
+            execvp(cargv[0], cargv.data());
+            dprintf(2, "exec %s: %s\n", cargv[0], strerror(errno));
+            return 127;
+        },
+        input, streams);
+}
+
+RunResult run_in_child(const std::function<int()>& body, const Streams& streams) {
+    return run_child(body, "", streams);
 }
 
 }  // namespace testsupport

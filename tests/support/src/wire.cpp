@@ -62,15 +62,46 @@ int connect_to(const std::string& address) {
     return fd;
 }
 
-int listen_at(const std::string& address) {
+int bind_to(const std::string& address) {
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return -1;
     sockaddr_un where;
     const socklen_t length = fill(address, &where);
-    if (bind(fd, reinterpret_cast<sockaddr*>(&where), length) != 0 || listen(fd, 16) != 0)
+    if (bind(fd, reinterpret_cast<sockaddr*>(&where), length) != 0)
         return failed(fd);
     return fd;
+}
+
+int listen_at(const std::string& address) {
+    const int fd = bind_to(address);
+    if (fd < 0)
+        return -1;
+    if (listen(fd, 16) != 0)
+        return failed(fd);
+    return fd;
+}
+
+bool read_exactly(int fd, void* bytes, size_t size) {
+    auto* at = static_cast<uint8_t*>(bytes);
+    while (size > 0) {
+        const ssize_t n = read(fd, at, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        at += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool read_frame(int fd, std::vector<uint8_t>* frame) {
+    frame->resize(kHeaderSize);
+    if (!read_exactly(fd, frame->data(), kHeaderSize))
+        return false;
+    frame->resize(kHeaderSize + field(frame->data(), kLengthAt));
+    return read_exactly(fd, frame->data() + kHeaderSize, frame->size() - kHeaderSize);
 }
 
 std::vector<uint8_t> request_frame(uint32_t object_id, uint32_t code,

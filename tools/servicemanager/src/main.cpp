@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,7 +29,8 @@ namespace {
 // announced past this is refused at its header.
 constexpr uint32_t kMaxRequestSize = 64 * 1024;
 
-constexpr const char* kUsage = "want [--daemon] [--allow-uid UID]... [--stale NAME]...";
+constexpr const char* kUsage =
+    "want [--daemon] [--allow-uid UID]... [--stale NAME]... [--request-deadline MS]";
 
 [[noreturn]] void badArguments(const std::string& problem) {
     fprintf(stderr, "servicemanager: %s (%s)\n", problem.c_str(), kUsage);
@@ -47,6 +49,19 @@ bool parseUid(const char* text, uid_t* uid) {
     return true;
 }
 
+// A whole number of milliseconds from 1 to a day.
+bool parseMilliseconds(const char* text, std::chrono::milliseconds* deadline) {
+    constexpr unsigned long kDay = 24ul * 60 * 60 * 1000;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long value = strtoul(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0' || text[0] == '-' || value == 0 || value > kDay) {
+        return false;
+    }
+    *deadline = std::chrono::milliseconds(value);
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -58,6 +73,8 @@ int main(int argc, char** argv) {
     ServiceRegistry registry;
     // Who may register: root, the manager's own user, and those admitted.
     std::set<uid_t> registrants = {0, geteuid()};
+    ConnectionLimits limits;
+    limits.maxRequestSize = kMaxRequestSize;
     for (int i = 1; i < argc; ++i) {
         if (strcmp(argv[i], "--daemon") == 0) {
             background = true;
@@ -69,6 +86,9 @@ int main(int argc, char** argv) {
         } else if (strcmp(argv[i], "--stale") == 0 && i + 1 < argc) {
             const String16 name(argv[++i]);
             registry.addStale(std::u16string(name.c_str(), name.size()));
+        } else if (strcmp(argv[i], "--request-deadline") == 0 && i + 1 < argc) {
+            if (!parseMilliseconds(argv[++i], &limits.requestDeadline))
+                badArguments(std::string("bad request deadline '") + argv[i] + "'");
         } else {
             badArguments(std::string("bad argument '") + argv[i] + "'");
         }
@@ -88,8 +108,6 @@ int main(int argc, char** argv) {
     raiseDescriptorLimit();
     BinderServer server;
     server.stopOnTerminationSignals();
-    ConnectionLimits limits;
-    limits.maxRequestSize = kMaxRequestSize;
     server.setLimits(limits);
     sp<ManagerBinder> manager = new ManagerBinder(registry, std::move(registrants));
     status_t status = activated.valid()

@@ -7,14 +7,15 @@
 #include <string>
 #include <vector>
 
+#include <testsupport/users.h>
+
 // Floods a daemon as another local user would: a child process that takes
 // the identity of nobody (uid 65534), opens many connections and holds them.
 namespace testsupport {
 
-constexpr uid_t kNobody = 65534;
-
-// True when this process may take nobody's identity: it runs as real root,
-// not as the only mapped user of a user namespace.
+// True when this process may take nobody's identity: it runs as root and
+// nobody is mapped (can_act_as), so not as the only mapped user of a user
+// namespace.
 bool can_switch_to_nobody();
 
 // The connections of one flood, held by child processes until stop(): as
@@ -23,7 +24,7 @@ class Flood {
 public:
     // Starts the children: together they connect count times to address, sends bytes once
     // on each, and keeps every connection open.
-    Flood(const std::string& address, size_t count, std::vector<uint8_t> bytes);
+    Flood(const std::string& address, size_t count, const std::vector<uint8_t>& bytes);
     ~Flood();
     Flood(const Flood&) = delete;
     Flood& operator=(const Flood&) = delete;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@ struct Streams {
     // Standard input too, which is otherwise the given input.
     bool closed_in = false;
 };
+// Standard input, output and error all closed.
+constexpr Streams kAllClosed{Stream::Closed, Stream::Closed, true};
 
 // Full path of a program built by the project (bin/NAME).
 std::string program_path(const std::string& name);
@@ -36,6 +39,11 @@ RunResult run_program(const std::string& name, const std::vector<std::string>& a
 // Runs any command (argv[0] looked up in PATH).
 RunResult run_command(const std::vector<std::string>& argv, const std::string& input = "",
                       const Streams& streams = {});
+
+// Runs body in a child process of this one (forked, not executed), with its
+// standard streams as streams say, and waits for it: body's result is the
+// exit status. For the platform's libraries themselves with closed streams.
+RunResult run_in_child(const std::function<int()>& body, const Streams& streams = {});
 
 // The argument vector that runs a project program, runner included.
 std::vector<std::string> program_command(const std::string& name,

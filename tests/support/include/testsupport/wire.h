@@ -18,8 +18,17 @@ std::string process_address(pid_t pid);
 
 // A connected close-on-exec stream socket, or -1 with errno set.
 int connect_to(const std::string& address);
+// A close-on-exec stream socket bound to address and not yet listening, or
+// -1 with errno set: for a listen() made by another process.
+int bind_to(const std::string& address);
 // A listening close-on-exec stream socket, or -1 with errno set.
 int listen_at(const std::string& address);
+
+// Reads exactly size bytes from fd; false when the stream ends or fails first.
+bool read_exactly(int fd, void* bytes, size_t size);
+// Reads one whole frame from fd, its header and the payload it announces;
+// false when the stream ends or fails first.
+bool read_frame(int fd, std::vector<uint8_t>* frame);
 
 // A frame: a header of little-endian u32 fields, then the payload.
 constexpr size_t kHeaderSize = 28;
@@ -35,6 +44,9 @@ enum HeaderField : size_t {
 constexpr uint32_t kMagic = 0x52444E42;
 constexpr uint32_t kRequest = 1;
 constexpr uint32_t kReply = 2;
+
+// The code of the query every binder answers with its interface descriptor.
+constexpr uint32_t kDescriptorQuery = 0x5F4E5446;
 
 // The bytes of one request frame as a client sends it.
 std::vector<uint8_t> request_frame(uint32_t object_id, uint32_t code,
