@@ -195,18 +195,20 @@ TEST_F(OtherUser, CannotMakeTheRecordOutgrowItsLimit) {
     startManager();
     const std::string record = testsupport::temp_dir() + "/record";
     const std::string errors = testsupport::temp_dir() + "/host-errors";
+    // In the foreground, its standard error in a file.
+    std::vector<std::string> words =
+        testsupport::program_command("servicehost", {"--record", record, "r=x.IR"});
+    std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
     const pid_t host = fork();
     ASSERT_GE(host, 0);
     if (host == 0) {
         const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (err < 0 || dup2(err, STDERR_FILENO) < 0)
             _exit(127);
-        std::vector<std::string> words =
-            testsupport::program_command("servicehost", {"--record", record, "r=x.IR"});
-        std::vector<char*> argv;
-        for (std::string& word : words)
-            argv.push_back(word.data());
-        argv.push_back(nullptr);
         execvp(argv[0], argv.data());
         _exit(127);
     }

@@ -64,7 +64,9 @@ std::vector<std::string> ownedBy(const std::string& dir, uid_t owner) {
         const std::string name = entry->d_name;
         if (name == "." || name == "..")
             continue;
-        for (const std::string& below : ownedBy(dir + "/" + name, owner))
+        std::string path = dir;
+        path.append("/").append(name);
+        for (const std::string& below : ownedBy(path, owner))
             found.push_back(below);
     }
     closedir(listing);
