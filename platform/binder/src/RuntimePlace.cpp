@@ -61,21 +61,15 @@ Opened openComponent(int dir, const std::string& name) {
     return opened;
 }
 
-// Opens an absolute path one component at a time from the root, following
-// no symbolic link on the way: what is opened is what was checked.
+// Opens an absolute path one component at a time, following no symbolic
+// link on the way: what is opened is what was checked. The first component
+// is opened by its absolute name rather than from an opened "/", which an
+// emulator with a library root of its own (qemu-arm -L) would send there.
 Opened openPath(const std::string& path) {
     Opened opened;
     if (path.empty() || path[0] != '/') {
         opened.status = BAD_VALUE;
         opened.why = "not an absolute path";
-        return opened;
-    }
-    opened.dir.reset(aboveStandardStreams(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC)));
-    if (!opened.dir.valid() || fstat(opened.dir.get(), &opened.st) != 0) {
-        const int error = errno;
-        opened.status = -error;
-        opened.why = strerror(error);
-        opened.failed = true;
         return opened;
     }
     std::string walked;
@@ -89,14 +83,17 @@ Opened openPath(const std::string& path) {
         if (component.empty() || component == ".")
             continue;
         walked.append("/").append(component);
-        Opened next = openComponent(opened.dir.get(), component);
-        if (next.status != OK && next.status != -ENOENT && !next.failed &&
-            walked.size() < path.size())
+        Opened next = opened.dir.valid() ? openComponent(opened.dir.get(), component)
+                                         : openComponent(AT_FDCWD, walked);
+        // A link or a file on the way is named: it may not be the last.
+        if (next.status == -ENOTDIR && start < path.size())
             next.why = walked + " is " + next.why;
         if (next.status != OK)
             return next;
         opened = std::move(next);
     }
+    if (!opened.dir.valid())
+        return openComponent(AT_FDCWD, "/");
     return opened;
 }
 
