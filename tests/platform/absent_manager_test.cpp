@@ -135,7 +135,7 @@ TEST(AbsentManager, LostDuringAListingIsLogged) {
     ASSERT_TRUE(peer.listening()) << strerror(errno);
     testsupport::RunResult run = testsupport::run_program("service", {"list"});
     EXPECT_EQ(run.out, "Found 0 services:\n");
-    EXPECT_EQ(run.err, "E/binder: a listing failed, 1 names in: peer is gone\n");
+    EXPECT_EQ(run.err, "E/binder: a listing broke off (names received: 1): peer is gone\n");
 }
 
 }  // namespace

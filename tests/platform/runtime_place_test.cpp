@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <testsupport/isolation.h>
@@ -180,5 +181,33 @@ INSTANTIATE_TEST_SUITE_P(
                                                                                   : "";
                          },
                          true, ""}));
+
+// Sockets are reached through the place's descriptor, so a runtime
+// directory deeper than a socket address could spell out (108 bytes) serves
+// as well as any.
+TEST(UsersRuntimeDirectoryDeep, ServesItsUsersClients) {
+    using testsupport::kNobody;
+    if (!testsupport::can_act_as(kNobody))
+        GTEST_SKIP() << "needs real root: uid " << kNobody << " is not mapped here";
+    std::string xdg = testsupport::temp_dir();
+    while (xdg.size() < 160) {
+        xdg += "/a-directory-of-some-depth";
+        ASSERT_EQ(mkdir(xdg.c_str(), 0755), 0) << xdg;
+    }
+    ASSERT_FALSE(ownedDirectory(xdg + "/run", kNobody, 0700).empty());
+    for (const auto& [program, args, out] :
+         {std::tuple<std::string, std::vector<std::string>, std::string>{
+              "servicemanager", {"--daemon"}, ""},
+          {"servicehost", {"--daemon", "deep=x.IDeep"}, ""},
+          {"service", {"list"}, "Found 1 services:\n0\tdeep: [x.IDeep]\n"}}) {
+        std::vector<std::string> command = {"env", "XDG_RUNTIME_DIR=" + xdg + "/run"};
+        for (const std::string& word : testsupport::program_command(program, args))
+            command.push_back(word);
+        testsupport::RunResult run =
+            testsupport::run_command(testsupport::as_user(kNobody, command));
+        EXPECT_EQ(run.status, 0) << program << ": " << run.err;
+        EXPECT_EQ(run.out, out) << program;
+    }
+}
 
 }  // namespace

@@ -30,8 +30,9 @@ Vector<String16> ServiceManagerProxy::listServices() {
         if (status == OK)
             status = reply.readInt32(&more);
         if (status != OK) {
-            __android_log_print(ANDROID_LOG_ERROR, "binder", "a listing failed, %zu names in: %s",
-                                names.size(), statusText(status));
+            __android_log_print(ANDROID_LOG_ERROR, "binder",
+                                "a listing broke off (names received: %zu): %s", names.size(),
+                                statusText(status));
             return Vector<String16>();
         }
         const size_t before = names.size();
