@@ -8,11 +8,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <utility>
 
 #include <testsupport/case_name.h>
+#include <testsupport/isolation.h>
 #include <testsupport/process.h>
 #include <testsupport/users.h>
 #include <testsupport/wire.h>
@@ -153,6 +159,83 @@ TEST_F(OtherUser, WithoutARuntimeDirectoryDaemonsRefuseToStart) {
                                ": cannot listen: no runtime directory: set XDG_RUNTIME_DIR or "
                                "create /run/user/65534\n");
     }
+}
+
+// Root's sockets take their mode at bind, whatever umask root's daemons
+// inherit: other users can still connect.
+TEST_F(OtherUser, ReachesRootsDaemonsStartedUnderAStrictUmask) {
+    std::string start = "umask 077";
+    for (const auto& [program, args] :
+         {std::pair<std::string, std::vector<std::string>>{"servicemanager", {"--daemon"}},
+          {"servicehost", {"--daemon", "a=x.IA"}}}) {
+        start += " &&";
+        for (const std::string& word : testsupport::program_command(program, args))
+            start += " '" + word + "'";
+    }
+    RunResult started = testsupport::run_command({"sh", "-c", start});
+    ASSERT_EQ(started.status, 0) << started.err;
+    struct stat st;
+    ASSERT_EQ(stat("/run/tarsel", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+    ASSERT_EQ(stat(testsupport::wire::manager_address().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0666u);
+    RunResult call = runAsNobody("service", {"call", "a", "7"});
+    EXPECT_EQ(call.status, 0) << call.err;
+    EXPECT_EQ(call.out, "Result: Parcel(i32 7, token \"x.IA\")\n");
+}
+
+// However much another user sends, root's host records no more than its
+// limit, and says so once.
+TEST_F(OtherUser, CannotMakeTheRecordOutgrowItsLimit) {
+    constexpr off_t kLimit = 8 * 1024 * 1024;
+    startManager();
+    const std::string record = testsupport::temp_dir() + "/record";
+    const std::string errors = testsupport::temp_dir() + "/host-errors";
+    // In the foreground, its standard error in a file.
+    std::vector<std::string> words =
+        testsupport::program_command("servicehost", {"--record", record, "r=x.IR"});
+    std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const pid_t host = fork();
+    ASSERT_GE(host, 0);
+    if (host == 0) {
+        const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (err < 0 || dup2(err, STDERR_FILENO) < 0)
+            _exit(127);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    RunResult check;
+    for (int tries = 0; tries < 500; ++tries) {
+        check = testsupport::run_program("service", {"check", "r"});
+        if (check.out == "Service r: found\n")
+            break;
+        usleep(10000);
+    }
+    ASSERT_EQ(check.out, "Service r: found\n") << check.err;
+    // Each call prints as some 300 KB: every unit of its string is
+    // written as an escape.
+    std::string wide;
+    for (int i = 0; i < 50000; ++i)
+        wide += "\u00e9";
+    for (int i = 0; i < 40; ++i) {
+        RunResult call = runAsNobody("service", {"call", "r", "1", "s16", wide});
+        ASSERT_EQ(call.status, 0) << call.err;
+    }
+    kill(host, SIGTERM);
+    int status = 0;
+    waitpid(host, &status, 0);
+    struct stat st;
+    ASSERT_EQ(stat(record.c_str(), &st), 0);
+    EXPECT_LE(st.st_size, kLimit);
+    EXPECT_GT(st.st_size, kLimit - 1024 * 1024);
+    std::ifstream in(errors);
+    const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(said, "servicehost: " + record +
+                        " holds all it may (8388608 bytes): no more transactions are recorded\n");
 }
 
 struct Registration {

@@ -6,16 +6,16 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstddef>
-#include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <functional>
-#include <mutex>
 #include <utility>
 #include <vector>
 
 #include <utils/StatusText.h>
+#include <utils/UniqueFd.h>
 
+#include "BoundSockets.h"
 #include "Descriptor.h"
 #include "RuntimePlace.h"
 
@@ -23,103 +23,89 @@ namespace android::address {
 
 namespace {
 
+using runtime_place::Place;
 using PeerCheck = std::function<bool(const ucred&)>;
 
-bool fill(const std::string& path, sockaddr_un* out) {
+// The address of name in place, reached through the place's descriptor
+// (/proc/self/fd/N/NAME): the kernel goes straight to the directory the
+// descriptor holds, so nothing along the place's path is looked up again,
+// and the address stays short whatever that path's length. A 32-bit client
+// under emulation reaches it the same way: the emulator hands descriptors
+// and socket addresses to the kernel as they are.
+status_t fill(const Place& place, const std::string& name, sockaddr_un* out) {
     memset(out, 0, sizeof *out);
     out->sun_family = AF_UNIX;
-    if (path.size() >= sizeof out->sun_path)
-        return false;
-    memcpy(out->sun_path, path.c_str(), path.size() + 1);
-    return true;
+    const int length = snprintf(out->sun_path, sizeof out->sun_path, "/proc/self/fd/%d/%s",
+                                place.dir.get(), name.c_str());
+    if (length < 0 || static_cast<size_t>(length) >= sizeof out->sun_path)
+        return -ENAMETOOLONG;
+    return OK;
 }
 
-// A connected socket to path, or a negative errno.
-int connectPath(const std::string& path) {
+// A connected socket to name in place, or a negative errno.
+int connectIn(const Place& place, const std::string& name) {
     sockaddr_un sa;
-    if (!fill(path, &sa))
-        return -ENAMETOOLONG;
-    const int fd = aboveStandardStreams(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (fd < 0)
+    if (const status_t status = fill(place, name, &sa); status != OK)
+        return status;
+    UniqueFd fd(aboveStandardStreams(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)));
+    if (!fd.valid())
         return -errno;
     int result;
     do {
-        result = connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+        result = connect(fd.get(), reinterpret_cast<sockaddr*>(&sa), sizeof sa);
     } while (result < 0 && errno == EINTR);
-    if (result < 0) {
-        const int error = errno;
-        close(fd);
-        return -error;
-    }
-    return fd;
+    if (result < 0)
+        return -errno;
+    return fd.release();
 }
 
 // The first place where name answers as isTheOne wants. A peer that fails
 // the check counts as nothing listening: it is never talked to.
 int connectChecked(const std::string& name, const PeerCheck& isTheOne) {
+    std::vector<Place> places;
+    if (const status_t status = runtime_place::toSearch(&places); status != OK)
+        return status;
     int failure = -ECONNREFUSED;
-    for (const std::string& place : runtime_place::toSearch()) {
-        std::string path = place;
-        path.append("/").append(name);
-        const int fd = connectPath(path);
-        if (fd < 0) {
-            if (fd != -ENOENT)
-                failure = fd;
+    for (const Place& place : places) {
+        const int connected = connectIn(place, name);
+        if (connected < 0) {
+            if (connected != -ENOENT)
+                failure = connected;
             continue;
         }
+        UniqueFd fd(connected);
         ucred peer{};
         socklen_t length = sizeof peer;
-        if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && isTheOne(peer))
-            return fd;
-        close(fd);
+        if (getsockopt(fd.get(), SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && isTheOne(peer))
+            return fd.release();
     }
     return failure;
 }
 
-int bindAndListen(const std::string& path) {
+// A listening socket at name in place, or a negative errno.
+int bindAndListen(const Place& place, const std::string& name) {
     sockaddr_un sa;
-    if (!fill(path, &sa))
-        return -ENAMETOOLONG;
-    const int fd =
-        aboveStandardStreams(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    if (fd < 0)
+    if (const status_t status = fill(place, name, &sa); status != OK)
+        return status;
+    UniqueFd fd(
+        aboveStandardStreams(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0)));
+    if (!fd.valid())
         return -errno;
     // Any local user may call; the place's own mode decides who reaches it.
+    // The socket file takes its mode from the socket at bind, less the
+    // umask (which the daemons clear at start), so no path is changed
+    // afterwards.
     // Accepted sockets take SO_PASSCRED from the listener, so that no
     // message arrives without its sender's credentials, not even one sent
     // before the server turns it on for the accepted socket.
     const int on = 1;
-    if (setsockopt(fd, SOL_SOCKET, SO_PASSCRED, &on, sizeof on) < 0 ||
-        bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) < 0 ||
-        chmod(path.c_str(), 0666) < 0 || listen(fd, SOMAXCONN) < 0) {
-        const int error = errno;
-        close(fd);
-        return -error;
+    if (fchmod(fd.get(), 0666) < 0 ||
+        setsockopt(fd.get(), SOL_SOCKET, SO_PASSCRED, &on, sizeof on) < 0 ||
+        bind(fd.get(), reinterpret_cast<sockaddr*>(&sa), sizeof sa) < 0 ||
+        listen(fd.get(), SOMAXCONN) < 0) {
+        return -errno;
     }
-    return fd;
-}
-
-// The sockets this process listens at, removed at its exit: a daemon that
-// fails after listening leaves no socket behind. A forked child that exits
-// leaves its parent's alone.
-std::mutex gBoundLock;
-std::vector<std::pair<pid_t, std::string>>* gBound = nullptr;
-
-void removeBoundAtExit() {
-    std::lock_guard<std::mutex> lock(gBoundLock);
-    for (const auto& [owner, path] : *gBound) {
-        if (owner == getpid())
-            unlink(path.c_str());
-    }
-}
-
-void noteBound(const std::string& path) {
-    std::lock_guard<std::mutex> lock(gBoundLock);
-    if (gBound == nullptr) {
-        gBound = new std::vector<std::pair<pid_t, std::string>>;
-        atexit(removeBoundAtExit);
-    }
-    gBound->emplace_back(getpid(), path);
+    return fd.release();
 }
 
 }  // namespace
@@ -143,44 +129,36 @@ int connectToProcess(pid_t pid) {
 }
 
 int listenAt(const std::string& name, std::string* path, std::string* problem) {
-    std::string place;
-    if (!runtime_place::own(&place, problem))
-        return NO_INIT;
-    *path = place + "/" + name;
-    int fd = bindAndListen(*path);
+    Place place;
+    if (const status_t status = runtime_place::own(&place, problem); status != OK)
+        return status;
+    *path = place.path + "/" + name;
+    int fd = bindAndListen(place, name);
     if (fd == -EADDRINUSE) {
         // Left by a process that died, or still served: only a socket that
         // refuses connections is replaced.
-        const int probe = connectPath(*path);
+        const int probe = connectIn(place, name);
         if (probe >= 0) {
-            close(probe);
+            UniqueFd answered(probe);
             *problem = "already registered";
             return ALREADY_EXISTS;
         }
-        if (probe == -ECONNREFUSED && unlink(path->c_str()) == 0)
-            fd = bindAndListen(*path);
+        if (probe == -ECONNREFUSED && unlinkat(place.dir.get(), name.c_str(), 0) == 0)
+            fd = bindAndListen(place, name);
     }
     if (fd < 0) {
-        *problem = *path + ": " + statusText(fd == -EADDRINUSE ? ALREADY_EXISTS : fd);
-        return fd == -EADDRINUSE ? ALREADY_EXISTS : fd;
+        const status_t status = fd == -EADDRINUSE ? ALREADY_EXISTS : fd;
+        *problem = *path + ": " + statusText(status);
+        return status;
     }
-    noteBound(*path);
+    bound_sockets::add(std::move(place.dir), name, *path);
     return fd;
 }
 
 void closeListener(int fd, const std::string& path) {
-    close(fd);
-    // A socket handed over by another process is not ours to remove.
-    if (path.empty())
-        return;
-    std::lock_guard<std::mutex> lock(gBoundLock);
-    for (auto bound = gBound->begin(); bound != gBound->end(); ++bound) {
-        if (bound->first == getpid() && bound->second == path) {
-            unlink(path.c_str());
-            gBound->erase(bound);
-            return;
-        }
-    }
+    UniqueFd listener(fd);
+    listener.reset();
+    bound_sockets::remove(path);
 }
 
 }  // namespace android::address

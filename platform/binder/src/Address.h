@@ -23,9 +23,11 @@ int connectToManager();
 int connectToProcess(pid_t pid);
 
 // A non-blocking socket listening at name in this process's own place,
-// its path in path; a socket left there by a process that is gone is
+// mode 0666 (the place's own mode decides who reaches it), its path, for
+// messages, in path; a socket left there by a process that is gone is
 // replaced. Otherwise a negative status (ALREADY_EXISTS when a process
-// answers there) with one line in problem.
+// answers there) with one line in problem. The socket is bound, replaced
+// and removed through the place's descriptor, never by path.
 // The socket is removed when the loop closes it (closeListener) or, at the
 // latest, when this process exits.
 int listenAt(const std::string& name, std::string* path, std::string* problem);

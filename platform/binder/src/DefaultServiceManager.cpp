@@ -1,5 +1,8 @@
 #include <binder/IServiceManager.h>
 
+#include <binder/Parcel.h>
+
+#include <cerrno>
 #include <mutex>
 
 #include "Address.h"
@@ -18,6 +21,13 @@ sp<IServiceManager>* gManager = new sp<IServiceManager>;
 // The connection gManager talks over, watched for the manager going away.
 std::shared_ptr<Connection>* gConnection = new std::shared_ptr<Connection>;
 
+// Whether the peer answers a ping as a manager: a socket that accepts and
+// hangs up, or a process serving something else, is no manager.
+bool answersAsManager(const sp<IBinder>& manager) {
+    Parcel data, reply;
+    return manager->transact(IBinder::PING_TRANSACTION, data, &reply) == OK;
+}
+
 }  // namespace
 
 sp<IServiceManager> defaultServiceManager() {
@@ -29,11 +39,16 @@ sp<IServiceManager> defaultServiceManager() {
     }
     if (*gManager == nullptr) {
         std::shared_ptr<Connection> connection = Connection::open(address::connectToManager());
-        if (connection) {
-            *gConnection = connection;
-            *gManager = new ServiceManagerProxy(
-                new ConnectionBinder(std::move(connection), ObjectTable::kManagerObjectId));
+        if (!connection)
+            return nullptr;
+        sp<IBinder> binder = new ConnectionBinder(connection, ObjectTable::kManagerObjectId);
+        if (!answersAsManager(binder)) {
+            // As if nothing listened there.
+            errno = ECONNREFUSED;
+            return nullptr;
         }
+        *gConnection = std::move(connection);
+        *gManager = new ServiceManagerProxy(std::move(binder));
     }
     return *gManager;
 }

@@ -2,6 +2,8 @@
 
 #include <binder/Parcel.h>
 #include <binder_private/ServiceManagerProtocol.h>
+#include <log/log.h>
+#include <utils/StatusText.h>
 
 namespace android {
 
@@ -18,13 +20,19 @@ sp<IBinder> ServiceManagerProxy::checkService(const String16& name) const {
 Vector<String16> ServiceManagerProxy::listServices() {
     Vector<String16> names;
     // Page after page until the manager says none follow; a failed page
-    // fails the whole list rather than cut it short unseen.
+    // fails the whole list rather than cut it short unseen. The interface
+    // has no way to tell a failure from an empty registry, so the log does.
     for (;;) {
         Parcel data, reply;
         data.writeInt32(static_cast<int32_t>(names.size()));
         int32_t more = 0;
-        if (mManager->transact(protocol::kListServices, data, &reply) != OK ||
-            reply.readInt32(&more) != OK) {
+        status_t status = mManager->transact(protocol::kListServices, data, &reply);
+        if (status == OK)
+            status = reply.readInt32(&more);
+        if (status != OK) {
+            __android_log_print(ANDROID_LOG_ERROR, "binder",
+                                "a listing broke off (names received: %zu): %s", names.size(),
+                                statusText(status));
             return Vector<String16>();
         }
         const size_t before = names.size();

@@ -33,14 +33,17 @@ int main(int argc, char** argv) {
 
     Daemon::start("servicehost", arguments.background);
     TransactionRecord record;
-    if (!arguments.recordFile.empty() && !record.open(arguments.recordFile)) {
-        Daemon::fail("cannot open " + arguments.recordFile + ": " + strerror(errno));
+    status_t status = OK;
+    if (!arguments.recordFile.empty()) {
+        status = record.open(arguments.recordFile);
+        if (status != OK)
+            Daemon::fail("cannot open " + arguments.recordFile + ": " + strerror(-status));
     }
     raiseDescriptorLimit();
     BinderServer server;
     server.stopOnTerminationSignals();
     // Listen first: a client may call a service as soon as it is registered.
-    status_t status = server.listenForProcess();
+    status = server.listenForProcess();
     if (status != OK)
         Daemon::fail("cannot listen: " + server.listenProblem());
     Registrar registrar(arguments.services, record);

@@ -44,6 +44,9 @@ status_t ManagerBinder::onTransact(uint32_t code, const Parcel& data, Parcel* re
             return listPage(data, reply);
         case protocol::kAddService:
             return addService(data);
+        // What tells a client that a manager, not merely a socket, is there.
+        case PING_TRANSACTION:
+            return OK;
         default:
             return UNKNOWN_TRANSACTION;
     }

@@ -1,6 +1,7 @@
 #include <startup/Daemon.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,6 +56,10 @@ void redirectToNull() {
 
 void Daemon::start(const char* program, bool background) {
     gProgram = program;
+    // Every file a server makes is given its mode: an inherited umask
+    // (systemd's 022, say) would take other users' write permission off
+    // root's sockets, and with it their means to connect.
+    umask(0);
     if (!background)
         return;
     int ends[2];

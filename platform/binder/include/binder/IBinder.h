@@ -20,6 +20,10 @@ public:
         LAST_CALL_TRANSACTION = 0x00ffffff,
         // Asks the object for its interface descriptor: '_NTF'.
         INTERFACE_TRANSACTION = 0x5F4E5446,
+        // Asks whether the object answers at all: '_PNG'. The service
+        // manager answers it OK, so that a client knows a manager is there,
+        // not merely a socket.
+        PING_TRANSACTION = 0x5F504E47,
     };
 
     // Sends a transaction with the given code and data; fills reply with the

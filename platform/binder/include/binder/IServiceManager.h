@@ -14,7 +14,9 @@ class ANDROID_API IServiceManager : public RefBase {
 public:
     // The service registered under name, or null when none is.
     virtual sp<IBinder> checkService(const String16& name) const = 0;
-    // The registered names, in the manager's order.
+    // The registered names, in the manager's order. A manager lost on the
+    // way leaves no means to say so here: the list is empty, and the
+    // platform log has one line about it.
     virtual Vector<String16> listServices() = 0;
     // Registers service under name; ALREADY_EXISTS when the name is taken.
     virtual status_t addService(const String16& name, const sp<IBinder>& service) = 0;
@@ -24,7 +26,8 @@ protected:
 };
 
 // The process's connection to the service manager, or null when no manager
-// can be reached, with errno saying why (ECONNREFUSED when none is running).
+// can be reached, with errno saying why (ECONNREFUSED when none is running,
+// or when what answers at the manager's address does not answer a ping).
 // Once the manager it reached has gone away, the next call reaches the one
 // running then: a new object, so a caller can tell that its registrations
 // must be made again.

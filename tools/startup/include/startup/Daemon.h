@@ -9,7 +9,8 @@ class Daemon {
 public:
     // With background, forks: the parent waits until the child calls
     // ready() (then exits 0) or fail() (then prints the child's line and
-    // exits 1); only the child returns. Without, does nothing.
+    // exits 1); only the child returns. Either way clears the umask: the
+    // server gives each file it makes its mode.
     static void start(const char* program, bool background);
     // Tells the starter the server is ready; in the background, standard
     // input, output and error then go to /dev/null.
