@@ -82,9 +82,10 @@ TextOutput& TextOutput::print(const char* text, size_t length) {
     mPending.append(text, length);
     if (mPending.empty())
         return *this;
-    const bool lineEnded = mPending.back() == '\n' &&
-                           (mBuffering == Buffering::Lines || mPending.size() >= kBlockSize);
-    if (lineEnded || gUnbuffered.load())
+    // Only whole lines leave: by the line, or once they fill a block.
+    const bool due = mPending.back() == '\n' &&
+                     (mBuffering == Buffering::Lines || mPending.size() >= kBlockSize);
+    if (due || gUnbuffered.load())
         flush();
     return *this;
 }
