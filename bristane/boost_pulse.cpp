@@ -9,6 +9,7 @@
 #include "error_text.h"
 #include "governor.h"
 #include "governor_name.h"
+#include "open_file.h"
 #include "power_log.h"
 #include "sysfs_paths.h"
 
@@ -32,7 +33,7 @@ void open_for_governor(boost_power_module* module) {
     // such device.
     int error = ENODEV;
     if (path != nullptr) {
-        module->pulse_fd = open(path, O_WRONLY);
+        module->pulse_fd = open_file(path, O_WRONLY);
         error = errno;
     }
     if (module->pulse_fd >= 0) {

@@ -8,6 +8,7 @@
 
 #include "error_text.h"
 #include "governor_name.h"
+#include "open_file.h"
 #include "power_log.h"
 #include "sysfs_paths.h"
 
@@ -25,7 +26,7 @@ bool is_line_end(char c) {
 }  // namespace
 
 int read_governor() {
-    int fd = open(kScalingGovernorPath, O_RDONLY);
+    int fd = open_file(kScalingGovernorPath, O_RDONLY);
     if (fd < 0) {
         log_file_error("opening", kScalingGovernorPath, errno);
         return -1;
@@ -51,7 +52,7 @@ int read_governor() {
 }
 
 void write_tunable(const char* path, const char* value) {
-    int fd = open(path, O_WRONLY);
+    int fd = open_file(path, O_WRONLY);
     if (fd < 0) {
         log_file_error("opening", path, errno);
         return;

@@ -6,4 +6,5 @@ set(BRISTANE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/governor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/governor_name.cpp
   ${CMAKE_CURRENT_LIST_DIR}/module.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/open_file.cpp
 )

@@ -1,9 +1,11 @@
 # Where `cmake --install` and the package put things (GNUInstallDirs):
 # user programs in bindir, daemons in sbindir, the platform's libraries in a
 # private directory under libdir and the modules in its hw/, where the loader
-# looks for them. Every run path is relative to the binary itself, so that an
-# installed tree works under any prefix and after it has been moved.
-include(GNUInstallDirs)
+# looks for them (TARSEL_INSTALL_PRIVATE_LIBDIR and TARSEL_INSTALL_MODULEDIR,
+# which the build tree mirrors). Every run path is relative to the binary
+# itself, so that an installed tree works under any prefix and after it has
+# been moved; it is the same in the build tree, so nothing is rewritten.
+
 # The tool's name on PATH, with its manual page and completion: `service` on
 # a device image; a distribution whose init system already has a `service`
 # gives it another (the Debian package: tarsel-service).
@@ -14,24 +16,24 @@ if(NOT TARSEL_SERVICE_NAME STREQUAL "service")
   endif()
   set_target_properties(service PROPERTIES OUTPUT_NAME ${TARSEL_SERVICE_NAME})
 endif()
-set(TARSEL_INSTALL_PRIVATE_LIBDIR ${CMAKE_INSTALL_LIBDIR}/tarsel)
-set(TARSEL_INSTALL_MODULEDIR ${TARSEL_INSTALL_PRIVATE_LIBDIR}/hw)
 
 # Installs programs into `destination`, finding the private libraries from
 # there.
 function(tarsel_install_programs destination)
   file(RELATIVE_PATH to_libs /${destination} /${TARSEL_INSTALL_PRIVATE_LIBDIR})
-  set_target_properties(${ARGN} PROPERTIES INSTALL_RPATH "$ORIGIN/${to_libs}")
+  set_target_properties(${ARGN} PROPERTIES INSTALL_RPATH "$ORIGIN/${to_libs}"
+    BUILD_WITH_INSTALL_RPATH ON)
   install(TARGETS ${ARGN} RUNTIME DESTINATION ${destination})
 endfunction()
 
 tarsel_install_programs(${CMAKE_INSTALL_BINDIR} service powerctl)
 tarsel_install_programs(${CMAKE_INSTALL_SBINDIR} servicemanager servicehost)
 
-set_target_properties(utils binder log hardware PROPERTIES INSTALL_RPATH "$ORIGIN")
+set_target_properties(utils binder log hardware PROPERTIES INSTALL_RPATH "$ORIGIN"
+  BUILD_WITH_INSTALL_RPATH ON)
 install(TARGETS utils binder log hardware LIBRARY DESTINATION ${TARSEL_INSTALL_PRIVATE_LIBDIR})
 
-set_target_properties(bristane PROPERTIES INSTALL_RPATH "$ORIGIN/..")
+set_target_properties(bristane PROPERTIES INSTALL_RPATH "$ORIGIN/.." BUILD_WITH_INSTALL_RPATH ON)
 install(TARGETS bristane LIBRARY DESTINATION ${TARSEL_INSTALL_MODULEDIR})
 
 # The licence and the changelog, which the Debian package installs by its

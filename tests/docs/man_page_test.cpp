@@ -14,6 +14,10 @@ using testsupport::run_command;
 using testsupport::run_program;
 using testsupport::RunResult;
 
+// The pages are built only where scdoc is found: without it each page test
+// skips with one line.
+constexpr const char kNotBuilt[] = "manual pages not built: scdoc was not found";
+
 std::string page_path(const std::string& page) {
     return std::string(TARSEL_MAN_DIR) + "/" + page;
 }
@@ -34,7 +38,13 @@ std::string words_of(const std::string& line) {
     return joined;
 }
 
-class ManPage : public ::testing::TestWithParam<const char*> {};
+class ManPage : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        if (!TARSEL_MAN_PAGES_BUILT)
+            GTEST_SKIP() << kNotBuilt;
+    }
+};
 
 TEST_P(ManPage, RendersWithoutWarnings) {
     RunResult shown = render(GetParam(), 80);
@@ -94,7 +104,15 @@ std::vector<std::string> synopsis_lines(const std::string& page) {
     return lines;
 }
 
-TEST(ServicePage, SynopsisIsTheToolsUsage) {
+class ServicePage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!TARSEL_MAN_PAGES_BUILT)
+            GTEST_SKIP() << kNotBuilt;
+    }
+};
+
+TEST_F(ServicePage, SynopsisIsTheToolsUsage) {
     const std::vector<std::string> usage = usage_command_lines();
     ASSERT_EQ(usage.size(), 4u);
     EXPECT_EQ(synopsis_lines("service.1"), usage);

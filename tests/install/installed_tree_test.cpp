@@ -5,11 +5,11 @@
 
 #include <filesystem>
 #include <memory>
-#include <sstream>
 
 #include "installed_tree.h"
 #include "power_harness.h"
 #include "powerctl_case.h"
+#include "run_paths.h"
 #include "sim_sys.h"
 
 namespace installtree {
@@ -54,21 +54,8 @@ TEST_F(InstalledTreeTest, EveryRunPathIsRelativeToTheBinary) {
             binaries.push_back(file);
     }
     for (const std::string& binary : binaries) {
-        testsupport::RunResult dynamic =
-            testsupport::run_command({"readelf", "--dynamic", tree_->path(binary)});
-        ASSERT_EQ(dynamic.status, 0) << binary << ": " << dynamic.err;
-        std::stringstream lines(dynamic.out);
-        std::string line;
-        while (std::getline(lines, line)) {
-            if (line.find("(RPATH)") == std::string::npos &&
-                line.find("(RUNPATH)") == std::string::npos)
-                continue;
-            const std::string paths = line.substr(line.find('[') + 1);
-            std::stringstream entries(paths.substr(0, paths.find(']')));
-            std::string entry;
-            while (std::getline(entries, entry, ':'))
-                EXPECT_EQ(entry.rfind("$ORIGIN", 0), 0u) << binary << ": " << line;
-        }
+        for (const std::string& entry : run_path_entries(tree_->path(binary)))
+            EXPECT_EQ(entry.rfind("$ORIGIN", 0), 0u) << binary << ": '" << entry << "'";
     }
 }
 

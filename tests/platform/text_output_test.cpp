@@ -69,6 +69,49 @@ TEST_F(WriteLog, PrintsIntegersInDecimal) {
                                                  "18446744073709551615 0 -7\n"});
 }
 
+// Buffered in blocks: whole lines, gathered until they pass a block, then
+// the rest on flush; nothing lost, nothing reordered.
+TEST_F(WriteLog, BlocksGatherWholeLinesUntilABlockIsFull) {
+    TextOutput to(writer(), TextOutput::Buffering::Blocks);
+    std::string given;
+    // Three blocks and a half: three writes, and the rest held.
+    for (int i = 0; given.size() < 3 * TextOutput::kBlockSize + TextOutput::kBlockSize / 2; ++i) {
+        const std::string line = "line " + std::to_string(i) + std::string(60, '.') + "\n";
+        to << line.c_str();
+        given += line;
+    }
+    std::vector<std::string> before_flush = writes();
+    to.flush();
+    std::vector<std::string> seen = before_flush;
+    for (const std::string& piece : writes())
+        seen.push_back(piece);
+
+    ASSERT_EQ(before_flush.size(), 3u);
+    EXPECT_EQ(seen.size(), 4u);
+    std::string all;
+    for (const std::string& piece : seen) {
+        EXPECT_EQ(piece.back(), '\n');
+        all += piece;
+    }
+    for (const std::string& piece : before_flush)
+        EXPECT_GE(piece.size(), TextOutput::kBlockSize);
+    EXPECT_EQ(all, given);
+}
+
+// A stream tied to another flushes it first: text given to both in turn
+// reaches a shared descriptor in the order given.
+TEST_F(WriteLog, TiedStreamWritesAfterWhatTheOtherGathered) {
+    TextOutput out(writer(), TextOutput::Buffering::Blocks);
+    TextOutput err(writer(), TextOutput::Buffering::Lines, &out);
+    out << "Found 2 services:\n0\ta: [A]\n";
+    err << "service: trouble" << android::endl;
+    out << "1\tb: [B]\n";
+    EXPECT_EQ(writes(),
+              (std::vector<std::string>{"Found 2 services:\n0\ta: [A]\n", "service: trouble\n"}));
+    out.flush();
+    EXPECT_EQ(writes(), std::vector<std::string>{"1\tb: [B]\n"});
+}
+
 // The standard streams are flushed at exit, after every other exit-time
 // code, including code that prints.
 TEST_F(WriteLog, StandardOutputKeepsPendingTextAtExit) {

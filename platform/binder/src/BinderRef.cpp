@@ -1,18 +1,17 @@
 #include "BinderRef.h"
 
-#include <unistd.h>
-
 #include <binder/Binder.h>
 #include <binder/BinderServer.h>
 
 #include "BpBinder.h"
+#include "CurrentProcess.h"
 #include "ObjectTable.h"
 
 namespace android {
 
 bool toBinderRef(const sp<IBinder>& binder, BinderRef* ref) {
     if (BBinder* local = binder->localBinder()) {
-        *ref = {static_cast<uint32_t>(getpid()), ObjectTable::instance().publish(local)};
+        *ref = {static_cast<uint32_t>(currentProcess()), ObjectTable::instance().publish(local)};
         return true;
     }
     if (auto* proxy = dynamic_cast<BpBinder*>(binder.get())) {
@@ -30,7 +29,7 @@ int32_t servingProcess(const sp<IBinder>& binder) {
 }
 
 sp<IBinder> fromBinderRef(const BinderRef& ref) {
-    if (ref.pid == static_cast<uint32_t>(getpid())) {
+    if (ref.pid == static_cast<uint32_t>(currentProcess())) {
         if (sp<BBinder> local = ObjectTable::instance().find(ref.objectId))
             return local;
     }

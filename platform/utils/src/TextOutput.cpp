@@ -53,14 +53,17 @@ void flushStandardStreams() {
     aerr.flush();
 }
 
-TextOutput& makeStandardStream(unsigned char* storage, int fd) {
-    return *new (storage) TextOutput(fd);
+TextOutput& makeStandardStream(unsigned char* storage, int fd, TextOutput::Buffering buffering,
+                               TextOutput* tied) {
+    return *new (storage) TextOutput(fd, buffering, tied);
 }
 
 }  // namespace
 
-TextOutput& aout = makeStandardStream(gOutStorage, STDOUT_FILENO);
-TextOutput& aerr = makeStandardStream(gErrStorage, STDERR_FILENO);
+TextOutput& aout =
+    makeStandardStream(gOutStorage, STDOUT_FILENO, TextOutput::Buffering::Blocks, nullptr);
+TextOutput& aerr =
+    makeStandardStream(gErrStorage, STDERR_FILENO, TextOutput::Buffering::Lines, &aout);
 
 namespace {
 // Registered while this library initialises, before any program's static
@@ -68,7 +71,8 @@ namespace {
 [[maybe_unused]] const int gExitFlushRegistered = atexit(flushStandardStreams);
 }  // namespace
 
-TextOutput::TextOutput(int fd) : mFd(fd) {}
+TextOutput::TextOutput(int fd, Buffering buffering, TextOutput* tied)
+    : mFd(fd), mBuffering(buffering), mTied(tied) {}
 
 TextOutput::~TextOutput() {
     flush();
@@ -76,7 +80,12 @@ TextOutput::~TextOutput() {
 
 TextOutput& TextOutput::print(const char* text, size_t length) {
     mPending.append(text, length);
-    if (!mPending.empty() && (mPending.back() == '\n' || gUnbuffered.load()))
+    if (mPending.empty())
+        return *this;
+    // Only whole lines leave: by the line, or once they fill a block.
+    const bool due = mPending.back() == '\n' &&
+                     (mBuffering == Buffering::Lines || mPending.size() >= kBlockSize);
+    if (due || gUnbuffered.load())
         flush();
     return *this;
 }
@@ -84,6 +93,8 @@ TextOutput& TextOutput::print(const char* text, size_t length) {
 void TextOutput::flush() {
     if (mPending.empty())
         return;
+    if (mTied != nullptr)
+        mTied->flush();
     const int error = writeFully(mFd, mPending.data(), mPending.size());
     if (error != 0 && mWriteError == 0)
         mWriteError = error;

@@ -11,10 +11,18 @@ class String8;
 
 // A text stream over a file descriptor. Text is gathered until a line ends
 // and then written in one piece, so that each line (and each block of lines
-// given at once) reaches the descriptor whole.
+// given at once) reaches the descriptor whole. A stream buffered in blocks
+// gathers whole lines until they fill a block, or until flush(): one write
+// for many lines. A stream tied to another flushes that one before it
+// writes, so that text given to both in turn reaches a shared descriptor in
+// the order it was given.
 class ANDROID_API TextOutput {
 public:
-    explicit TextOutput(int fd);
+    enum class Buffering { Lines, Blocks };
+    // The size past which a stream buffered in blocks writes its lines.
+    static constexpr size_t kBlockSize = 8192;
+
+    explicit TextOutput(int fd, Buffering buffering = Buffering::Lines, TextOutput* tied = nullptr);
     ~TextOutput();
 
     TextOutput(const TextOutput&) = delete;
@@ -40,6 +48,8 @@ public:
 
 private:
     int mFd;
+    Buffering mBuffering;
+    TextOutput* mTied;
     std::string mPending;
     int mWriteError = 0;
 };
@@ -47,7 +57,8 @@ private:
 // Ends the line.
 ANDROID_API TextOutput& endl(TextOutput& to);
 
-// Standard output and standard error.
+// Standard output, buffered in blocks, and standard error, by lines and tied
+// to standard output. Both are flushed at exit.
 ANDROID_API extern TextOutput& aout;
 ANDROID_API extern TextOutput& aerr;
 

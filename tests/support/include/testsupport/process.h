@@ -27,7 +27,7 @@ constexpr Streams kAllClosed{Stream::Closed, Stream::Closed, true};
 
 // Full path of a program built by the project (bin/NAME).
 std::string program_path(const std::string& name);
-// Full path of the library directory of the build (lib/).
+// Full path of the library directory of the build (lib/tarsel/).
 std::string library_dir();
 
 // Runs a program built by the project with the given arguments (argv[0] is

@@ -25,7 +25,7 @@ struct PowerctlRun {
 // Runs build/host/bin/powerctl with the given words.
 PowerctlRun run_powerctl(const std::vector<std::string>& words);
 
-// The module, loaded from lib/hw, with this process's standard error
+// The module, loaded from lib/tarsel/hw, with this process's standard error
 // captured while it lives.
 class LoadedModule {
 public:
