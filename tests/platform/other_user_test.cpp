@@ -11,13 +11,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <csignal>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstring>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <binder/Binder.h>
@@ -321,8 +321,7 @@ TEST_P(RegistrantCaps, RefuseAnAdmittedUserPastItsLimit) {
 INSTANTIATE_TEST_SUITE_P(
     Table, RegistrantCaps,
     testing::Values(Cap{"short names, as many as allowed", 0, protocol::kMaxNamesPerUser},
-                    Cap{"longest names, as much text as allowed",
-                        protocol::kMaxNameLength,
+                    Cap{"longest names, as much text as allowed", protocol::kMaxNameLength,
                         protocol::kMaxNameBytesPerUser /
                             (protocol::kMaxNameLength * sizeof(char16_t))}));
 
@@ -339,7 +338,6 @@ TEST_F(OtherUser, AHostPastItsUsersLimitSaysSo) {
                             "': this user holds as many names as it may (4096, or 1024 KiB of "
                             "names)\n");
 }
-
 
 // Another user asks for the last page of 100,000 names on every connection
 // it may have, again and again: each page costs the manager no more than

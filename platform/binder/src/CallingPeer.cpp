@@ -26,8 +26,7 @@ UniqueFd callingProcess() {
     // whatever became of its id.
     int descriptor = -1;
     socklen_t length = sizeof descriptor;
-    if (getsockopt(gCallingSocket, SOL_SOCKET, kPeerProcessDescriptor, &descriptor, &length) !=
-        0) {
+    if (getsockopt(gCallingSocket, SOL_SOCKET, kPeerProcessDescriptor, &descriptor, &length) != 0) {
         return UniqueFd();
     }
     UniqueFd connector(descriptor);

@@ -112,7 +112,8 @@ void Registrar::registerMissing() {
                         printableName(service.name).c_str());
             service.lost = false;
         } else if (!service.lost) {
-            fprintf(stderr, "servicehost: %s; asking again\n", refusal(service.name, status).c_str());
+            fprintf(stderr, "servicehost: %s; asking again\n",
+                    refusal(service.name, status).c_str());
             service.lost = true;
         }
     }
