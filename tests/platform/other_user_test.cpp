@@ -3,6 +3,7 @@
 // admitted.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -10,11 +11,14 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <fstream>
+#include <iterator>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -23,6 +27,7 @@
 #include <binder/Binder.h>
 #include <binder/Parcel.h>
 #include <binder_private/ServiceManagerProtocol.h>
+#include <testsupport/isolation.h>
 #include <testsupport/proc_status.h>
 #include <testsupport/process.h>
 #include <testsupport/users.h>
@@ -415,6 +420,80 @@ TEST_F(OtherUser, LastPagesOfALargeRegistryKeepTheOwnerServed) {
     ASSERT_TRUE(flooding) << "the flood could not start";
     EXPECT_EQ(flooded, 0);
     EXPECT_LT(best, std::chrono::milliseconds(100));
+}
+
+// The host other than except, or 0.
+pid_t otherHost(pid_t except) {
+    pid_t found = 0;
+    DIR* proc = opendir("/proc");
+    while (dirent* entry = found == 0 && proc != nullptr ? readdir(proc) : nullptr) {
+        const pid_t pid = static_cast<pid_t>(atoi(entry->d_name));
+        std::string comm;
+        std::ifstream("/proc/" + std::string(entry->d_name) + "/comm") >> comm;
+        if (pid > 0 && pid != except && comm == "servicehost")
+            found = pid;
+    }
+    if (proc != nullptr)
+        closedir(proc);
+    return found;
+}
+
+// After a manager restart an admitted user takes root's host's name first:
+// the host asks again until the squatter is gone, then has it back, saying
+// each once.
+TEST_F(OtherUser, ASquattedNameReturnsToItsHost) {
+    const std::vector<std::string> admitted = {"--allow-uid", std::to_string(kNobody)};
+    startManager(admitted);
+    const std::string said = testsupport::temp_dir() + "/host-stderr";
+    std::vector<std::string> command = {"sh", "-c", "exec \"$@\" 2>\"$0\"", said};
+    for (const std::string& word : testsupport::program_command("servicehost", {"foo=x.IRoot"}))
+        command.push_back(word);
+    std::thread host([&command] { testsupport::run_command(command); });
+    auto listedWithin = [](const std::string& wanted) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        std::string out;
+        while (std::chrono::steady_clock::now() < deadline) {
+            out = testsupport::run_program("service", {"list"}).out;
+            if (out == wanted)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return out;
+    };
+    const std::string roots = "Found 1 services:\n0\tfoo: [x.IRoot]\n";
+    EXPECT_EQ(listedWithin(roots), roots);
+    const pid_t rootHost = daemonPid("servicehost");
+    ASSERT_GT(rootHost, 0);
+    // Held still while the squatter comes first.
+    ASSERT_EQ(kill(rootHost, SIGSTOP), 0);
+    killDaemon("servicemanager");
+    startManager(admitted);
+    RunResult squatter = runAsNobody("servicehost", {"--daemon", "foo=x.INobody"});
+    EXPECT_EQ(squatter.status, 0) << squatter.err;
+    ASSERT_EQ(kill(rootHost, SIGCONT), 0);
+    auto saidWithin = [&said](const std::string& wanted) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        std::string text;
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::ifstream file(said);
+            text.assign(std::istreambuf_iterator<char>(file), {});
+            if (text == wanted)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return text;
+    };
+    const std::string refused = "servicehost: service 'foo' is already registered; asking again\n";
+    EXPECT_EQ(saidWithin(refused), refused);
+    const pid_t squatterHost = otherHost(rootHost);
+    ASSERT_GT(squatterHost, 0);
+    ASSERT_EQ(kill(squatterHost, SIGKILL), 0);
+    waitpid(squatterHost, nullptr, 0);
+    EXPECT_EQ(listedWithin(roots), roots);
+    const std::string back = refused + "servicehost: service 'foo' is registered again\n";
+    EXPECT_EQ(saidWithin(back), back);
+    kill(rootHost, SIGTERM);
+    host.join();
 }
 
 }  // namespace registry
