@@ -277,6 +277,12 @@ std::string nameOf(size_t index, size_t length) {
     return name;
 }
 
+// Whether the project's programs run through an emulator.
+bool emulated() {
+    return testsupport::program_command("servicemanager", {}).front() !=
+           testsupport::program_path("servicemanager");
+}
+
 struct Cap {
     const char* what;
     size_t nameLength;
@@ -315,10 +321,13 @@ TEST_P(RegistrantCaps, RefuseAnAdmittedUserPastItsLimit) {
     EXPECT_EQ(size_t(counts[0]), c.accepted);
     EXPECT_EQ(size_t(counts[1]), 20000 - c.accepted);
     EXPECT_EQ(counts[2], 0);
-    const testsupport::ResidentSize size =
-        testsupport::resident_size(testsupport::find_process("servicemanager"));
-    EXPECT_GT(size.peak_kib, 0u);
-    EXPECT_LT(size.peak_kib, 64u * 1024);
+    // Under an emulator the figures would be the emulator's.
+    if (!emulated()) {
+        const testsupport::ResidentSize size =
+            testsupport::resident_size(testsupport::find_process("servicemanager"));
+        EXPECT_GT(size.peak_kib, 0u);
+        EXPECT_LT(size.peak_kib, 64u * 1024);
+    }
     RunResult check = testsupport::run_program("service", {"call", "a", "1"});
     EXPECT_EQ(check.status, 0) << check.err;
 }
@@ -422,16 +431,21 @@ TEST_F(OtherUser, LastPagesOfALargeRegistryKeepTheOwnerServed) {
     EXPECT_LT(best, std::chrono::milliseconds(100));
 }
 
-// The host other than except, or 0.
+// The host other than except, or 0: found by its command line, so that a
+// program run through an emulator is found too.
 pid_t otherHost(pid_t except) {
+    const std::string tail = "/servicehost";
     pid_t found = 0;
     DIR* proc = opendir("/proc");
     while (dirent* entry = found == 0 && proc != nullptr ? readdir(proc) : nullptr) {
         const pid_t pid = static_cast<pid_t>(atoi(entry->d_name));
-        std::string comm;
-        std::ifstream("/proc/" + std::string(entry->d_name) + "/comm") >> comm;
-        if (pid > 0 && pid != except && comm == "servicehost")
-            found = pid;
+        std::ifstream cmdline("/proc/" + std::string(entry->d_name) + "/cmdline");
+        std::string word;
+        while (pid > 0 && pid != except && found == 0 && std::getline(cmdline, word, '\0')) {
+            if (word.size() >= tail.size() &&
+                word.compare(word.size() - tail.size(), tail.size(), tail) == 0)
+                found = pid;
+        }
     }
     if (proc != nullptr)
         closedir(proc);
@@ -449,6 +463,17 @@ TEST_F(OtherUser, ASquattedNameReturnsToItsHost) {
     for (const std::string& word : testsupport::program_command("servicehost", {"foo=x.IRoot"}))
         command.push_back(word);
     std::thread host([&command] { testsupport::run_command(command); });
+    // The host ends with the test, however the test ends.
+    struct Ending {
+        std::thread& host;
+        ~Ending() {
+            while (const pid_t pid = otherHost(0)) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+            host.join();
+        }
+    } ending{host};
     auto listedWithin = [](const std::string& wanted) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         std::string out;
@@ -462,7 +487,7 @@ TEST_F(OtherUser, ASquattedNameReturnsToItsHost) {
     };
     const std::string roots = "Found 1 services:\n0\tfoo: [x.IRoot]\n";
     EXPECT_EQ(listedWithin(roots), roots);
-    const pid_t rootHost = daemonPid("servicehost");
+    const pid_t rootHost = otherHost(0);
     ASSERT_GT(rootHost, 0);
     // Held still while the squatter comes first.
     ASSERT_EQ(kill(rootHost, SIGSTOP), 0);
@@ -492,8 +517,6 @@ TEST_F(OtherUser, ASquattedNameReturnsToItsHost) {
     EXPECT_EQ(listedWithin(roots), roots);
     const std::string back = refused + "servicehost: service 'foo' is registered again\n";
     EXPECT_EQ(saidWithin(back), back);
-    kill(rootHost, SIGTERM);
-    host.join();
 }
 
 }  // namespace registry
