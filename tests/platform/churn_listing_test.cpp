@@ -36,11 +36,19 @@ void PrintTo(const Churn& c, std::ostream* os) {
 constexpr int kChurningHosts = 4;
 constexpr int kNamesPerChurningHost = 5000;
 constexpr int kStableNames = 1000;
+// Long names, so that a listing takes many pages and the hosts' end comes
+// while it is under way.
+constexpr size_t kNameLength = 200;
+
+std::string padded(std::string name) {
+    name.resize(kNameLength, 'x');
+    return name;
+}
 
 std::vector<std::string> churningArguments(int host) {
     std::vector<std::string> arguments;
     for (int i = 0; i < kNamesPerChurningHost; ++i)
-        arguments.push_back("c" + std::to_string(host) + "_" + std::to_string(i) + "=x.C");
+        arguments.push_back(padded("c" + std::to_string(host) + "_" + std::to_string(i)) + "=x.C");
     return arguments;
 }
 
@@ -75,7 +83,7 @@ TEST_P(ListingUnderChurn, ListsEveryStableNameOnceAndNoNameTwice) {
     ASSERT_EQ(churning.size(), size_t(kChurningHosts));
     std::vector<std::string> stable;
     for (int i = 0; i < kStableNames; ++i)
-        stable.push_back("s" + std::to_string(i) + "=x.S");
+        stable.push_back(padded("s" + std::to_string(i)) + "=x.S");
     ASSERT_NO_FATAL_FAILURE(startHost(stable));
 
     testsupport::RunResult list;
@@ -107,7 +115,7 @@ TEST_P(ListingUnderChurn, ListsEveryStableNameOnceAndNoNameTwice) {
     EXPECT_EQ(lines.str().substr(0, lines.str().find('\n')),
               "Found " + std::to_string(count) + " services:");
     for (int i = 0; i < kStableNames; ++i)
-        EXPECT_EQ(times["s" + std::to_string(i)], 1) << "s" << i;
+        EXPECT_EQ(times[padded("s" + std::to_string(i))], 1) << "s" << i;
     for (const auto& listed : times)
         EXPECT_LE(listed.second, 1) << listed.first << " listed twice";
 }

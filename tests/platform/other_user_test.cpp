@@ -428,7 +428,8 @@ TEST_F(OtherUser, LastPagesOfALargeRegistryKeepTheOwnerServed) {
     close(stop[0]);
     ASSERT_TRUE(flooding) << "the flood could not start";
     EXPECT_EQ(flooded, 0);
-    EXPECT_LT(best, std::chrono::milliseconds(100));
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(best).count(), 100)
+        << "milliseconds for the owner's best check";
 }
 
 // The host other than except, or 0: found by its command line, so that a
