@@ -92,8 +92,9 @@ TEST(HostilePeer, TruncatedRequestsFromClosedPeersAreForgotten) {
 // default deadline would.
 TEST(HostilePeer, UnfinishedRequestsAreDroppedInTime) {
     startManager({"--request-deadline", "100"});
-    // The first page of the listing: i32 0, the index to start from.
-    const std::vector<uint8_t> list = request_frame(0, 2, {1, 0, 0, 0, 0, 0, 0, 0});
+    // The first page of the listing: the cursor 0, as two i32.
+    const std::vector<uint8_t> list =
+        request_frame(0, 2, {1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0});
     std::vector<uint8_t> halfPayload = request_frame(0, 1, std::vector<uint8_t>(1000));
     halfPayload.resize(halfPayload.size() - 500);
     RawPeer idle, shortHeader, shortPayload;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <set>
 
 #include <binder/Binder.h>
@@ -14,6 +15,7 @@
 #include <testsupport/case_name.h>
 #include <testsupport/wait.h>
 #include <testsupport/wire.h>
+#include <testsupport/isolation.h>
 #include <utils/String8.h>
 
 #include "platform_world.h"
@@ -222,31 +224,30 @@ INSTANTIATE_TEST_SUITE_P(
                                  true,
                                  "servicemanager",
                                  {"--daemon"},
-                                 "servicemanager: a service manager is already running\n"},
-                    StartFailure{"AHostWithoutManager",
-                                 false,
-                                 "servicehost",
-                                 {"--daemon", "a=x"},
-                                 "servicehost: no service manager is running\n"}),
+                                 "servicemanager: a service manager is already running\n"}),
     testsupport::case_name);
 
 // Short of descriptors, the host fails at one step or another as the limit
-// grows, always with one line that names the step and the system's reason.
+// grows, always with one line that names the step and the system's reason,
+// until it has enough to start.
 TEST(Programs, AHostShortOfDescriptorsSaysWhatFailedAndWhy) {
-    const std::string noManager = "servicehost: no service manager is running\n";
+    startManager();
     std::set<std::string> lines;
-    for (int limit = 3; limit <= 64 && lines.count(noManager) == 0; ++limit) {
+    bool started = false;
+    for (int limit = 3; limit <= 64 && !started; ++limit) {
         std::vector<std::string> command = {"prlimit", "--nofile=" + std::to_string(limit)};
         // The leak checker needs descriptors of its own at exit, and the
         // host has none left to give it.
         if (const char* asan = getenv("ASAN_OPTIONS"))
             command.insert(command.begin(),
                            {"env", std::string("ASAN_OPTIONS=") + asan + ":detect_leaks=0"});
-        for (const std::string& word : testsupport::program_command("servicehost", {"a=x"}))
+        for (const std::string& word :
+             testsupport::program_command("servicehost", {"--daemon", "a=x"}))
             command.push_back(word);
         testsupport::RunResult run = testsupport::run_command(command);
+        started = run.status == 0;
         // Under an emulator, the lowest limits stop the emulator itself.
-        if (run.err.rfind("servicehost: ", 0) != 0)
+        if (started || run.err.rfind("servicehost: ", 0) != 0)
             continue;
         EXPECT_EQ(run.status, 1) << run.err;
         EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
@@ -254,7 +255,34 @@ TEST(Programs, AHostShortOfDescriptorsSaysWhatFailedAndWhy) {
     }
     EXPECT_EQ(lines.count("servicehost: cannot reach the service manager: Too many open files\n"),
               1u);
-    EXPECT_EQ(lines.count(noManager), 1u);
+    EXPECT_TRUE(started);
+    EXPECT_EQ(listedNames(), std::vector<std::string>{"a"});
+}
+
+// A host started before any manager waits for one, says so once, and
+// registers its names when one comes.
+TEST(Programs, AHostStartedBeforeItsManagerRegistersOnceItComes) {
+    const std::string said = testsupport::temp_dir() + "/host-stderr";
+    std::vector<std::string> command = {"sh", "-c", "\"$@\" 2>\"$0\"", said};
+    for (const std::string& word :
+         testsupport::program_command("servicehost", {"--daemon", "a=x.IA", "b=x.IB"}))
+        command.push_back(word);
+    testsupport::RunResult host;
+    std::thread starting([&] { host = testsupport::run_command(command); });
+    const std::string waiting = "servicehost: waiting for the service manager\n";
+    auto readSaid = [&said] {
+        std::ifstream file(said);
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (readSaid() != waiting && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(readSaid(), waiting);
+    startManager();
+    starting.join();
+    EXPECT_EQ(host.status, 0);
+    EXPECT_EQ(readSaid(), waiting);
+    EXPECT_EQ(listedNames(), (std::vector<std::string>{"a", "b"}));
 }
 
 struct BadArguments {

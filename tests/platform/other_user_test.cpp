@@ -3,22 +3,33 @@
 // admitted.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fcntl.h>
-
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <thread>
 #include <utility>
+#include <vector>
 
+#include <binder/Binder.h>
+#include <binder/Parcel.h>
+#include <binder_private/ServiceManagerProtocol.h>
 #include <testsupport/case_name.h>
 #include <testsupport/isolation.h>
+#include <testsupport/proc_status.h>
 #include <testsupport/process.h>
 #include <testsupport/users.h>
 #include <testsupport/wire.h>
@@ -294,5 +305,293 @@ INSTANTIATE_TEST_SUITE_P(
                      1,
                      "servicehost: cannot register service 'camera': permission denied\n",
                      {"a"}}));
+
+namespace registry {
+
+namespace protocol = android::service_manager_protocol;
+namespace wire = testsupport::wire;
+
+// The status of the reply to one request sent over fd, or 1 when none came;
+// the reply's payload is read and dropped.
+int32_t askManager(int fd, const std::vector<uint8_t>& frame) {
+    if (send(fd, frame.data(), frame.size(), MSG_NOSIGNAL) != ssize_t(frame.size()))
+        return 1;
+    uint8_t header[wire::kHeaderSize];
+    if (recv(fd, header, sizeof header, MSG_WAITALL) != ssize_t(sizeof header))
+        return 1;
+    std::vector<uint8_t> payload(wire::field(header, wire::kLengthAt));
+    if (!payload.empty() &&
+        recv(fd, payload.data(), payload.size(), MSG_WAITALL) != ssize_t(payload.size()))
+        return 1;
+    return int32_t(wire::field(header, wire::kStatusAt));
+}
+
+std::vector<uint8_t> registrationOf(const std::string& name) {
+    android::Parcel data;
+    data.writeString16(android::String16(name.c_str()));
+    data.writeStrongBinder(android::sp<android::IBinder>(new android::BBinder));
+    return wire::request_frame(0, protocol::kAddService,
+                               std::vector<uint8_t>(data.data(), data.data() + data.dataSize()));
+}
+
+// The listing's page after cursor.
+std::vector<uint8_t> pageAfter(uint64_t cursor) {
+    android::Parcel data;
+    data.writeInt32(int32_t(cursor >> 32));
+    data.writeInt32(int32_t(cursor & 0xFFFFFFFFu));
+    return wire::request_frame(0, protocol::kListServices,
+                               std::vector<uint8_t>(data.data(), data.data() + data.dataSize()));
+}
+
+std::string nameOf(size_t index, size_t length) {
+    std::string name = "n" + std::to_string(index);
+    name.resize(std::max(length, name.size()), 'x');
+    return name;
+}
+
+// Whether the project's programs run through an emulator.
+bool emulated() {
+    return testsupport::program_command("servicemanager", {}).front() !=
+           testsupport::program_path("servicemanager");
+}
+
+struct Cap {
+    const char* what;
+    size_t nameLength;
+    size_t accepted;  // of more attempts than any limit allows
+};
+
+void PrintTo(const Cap& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class RegistrantCaps : public OtherUser, public testing::WithParamInterface<Cap> {};
+
+// An admitted user registers far more than it may: the manager takes up to
+// its limit, refuses the rest with the limit's status, stays small and goes
+// on serving its owner, whose own names are not counted.
+TEST_P(RegistrantCaps, RefuseAnAdmittedUserPastItsLimit) {
+    const Cap& c = GetParam();
+    startManager({"--allow-uid", std::to_string(kNobody)});
+    startHost({"a=x.IA"});
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    const int done = testsupport::in_child_as(kNobody, [&] {
+        const int fd = wire::connect_to(wire::manager_address());
+        int32_t counts[3] = {0, 0, 0};  // accepted, refused past the limit, other
+        for (size_t i = 0; i < 20000; ++i) {
+            const int32_t status = askManager(fd, registrationOf(nameOf(i, c.nameLength)));
+            ++counts[status == android::OK ? 0 : status == protocol::kOverLimit ? 1 : 2];
+        }
+        return write(report[1], counts, sizeof counts) == sizeof counts ? 0 : 1;
+    });
+    close(report[1]);
+    int32_t counts[3] = {-1, -1, -1};
+    ASSERT_EQ(read(report[0], counts, sizeof counts), ssize_t(sizeof counts));
+    close(report[0]);
+    EXPECT_EQ(done, 0);
+    EXPECT_EQ(size_t(counts[0]), c.accepted);
+    EXPECT_EQ(size_t(counts[1]), 20000 - c.accepted);
+    EXPECT_EQ(counts[2], 0);
+    // Under an emulator the figures would be the emulator's.
+    if (!emulated()) {
+        const testsupport::ResidentSize size =
+            testsupport::resident_size(testsupport::find_process("servicemanager"));
+        EXPECT_GT(size.peak_kib, 0u);
+        EXPECT_LT(size.peak_kib, 64u * 1024);
+    }
+    RunResult check = testsupport::run_program("service", {"call", "a", "1"});
+    EXPECT_EQ(check.status, 0) << check.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RegistrantCaps,
+    testing::Values(Cap{"short names, as many as allowed", 0, protocol::kMaxNamesPerUser},
+                    Cap{"longest names, as much text as allowed", protocol::kMaxNameLength,
+                        protocol::kMaxNameBytesPerUser /
+                            (protocol::kMaxNameLength * sizeof(char16_t))}));
+
+// The host of a user past its limit says so in one line.
+TEST_F(OtherUser, AHostPastItsUsersLimitSaysSo) {
+    startManager({"--allow-uid", std::to_string(kNobody)});
+    std::vector<std::string> arguments = {"--daemon"};
+    for (size_t i = 0; i <= protocol::kMaxNamesPerUser; ++i)
+        arguments.push_back(nameOf(i, 0) + "=x.I");
+    RunResult host = runAsNobody("servicehost", arguments);
+    EXPECT_EQ(host.status, 1);
+    EXPECT_EQ(host.err, "servicehost: cannot register service '" +
+                            nameOf(protocol::kMaxNamesPerUser, 0) +
+                            "': this user holds as many names as it may (4096, or 1024 KiB of "
+                            "names)\n");
+}
+
+// Another user asks for the last page of 100,000 names on every connection
+// it may have, again and again: each page costs the manager no more than
+// the first would, and the owner's check is still answered at once.
+TEST_F(OtherUser, LastPagesOfALargeRegistryKeepTheOwnerServed) {
+    startManager();
+    constexpr size_t kNames = 100000, kPerHost = 10000;
+    for (size_t first = 0; first < kNames; first += kPerHost) {
+        std::vector<std::string> arguments;
+        for (size_t i = first; i < first + kPerHost; ++i)
+            arguments.push_back("s" + std::to_string(i) + "=x.I");
+        ASSERT_NO_FATAL_FAILURE(startHost(arguments));
+    }
+    int ready[2], stop[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe2(stop, O_CLOEXEC), 0);
+    int flooded = -1;
+    std::thread flood([&] {
+        flooded = testsupport::in_child_as(kNobody, [&] {
+            close(stop[1]);
+            // Names are numbered from 1 as registered: after the one
+            // before the last comes the last page.
+            const std::vector<uint8_t> last = pageAfter(kNames - 1);
+            std::vector<pollfd> polled = {{stop[0], POLLIN, 0}};
+            for (int i = 0; i < 256; ++i) {
+                const int fd = wire::connect_to(wire::manager_address());
+                if (fd < 0 || askManager(fd, last) != android::OK)
+                    return 1;
+                polled.push_back({fd, POLLIN, 0});
+            }
+            const char byte = 1;
+            if (write(ready[1], &byte, 1) != 1)
+                return 1;
+            for (size_t i = 1; i < polled.size(); ++i)
+                send(polled[i].fd, last.data(), last.size(), MSG_NOSIGNAL);
+            for (;;) {
+                if (poll(polled.data(), polled.size(), -1) < 0)
+                    continue;
+                if (polled[0].revents != 0)
+                    return 0;
+                for (size_t i = 1; i < polled.size(); ++i) {
+                    if (polled[i].revents == 0)
+                        continue;
+                    // The reply whole, then the same question again.
+                    uint8_t header[wire::kHeaderSize];
+                    if (recv(polled[i].fd, header, sizeof header, MSG_WAITALL) !=
+                        ssize_t(sizeof header))
+                        return 1;
+                    std::vector<uint8_t> payload(wire::field(header, wire::kLengthAt));
+                    if (!payload.empty() && recv(polled[i].fd, payload.data(), payload.size(),
+                                                 MSG_WAITALL) != ssize_t(payload.size()))
+                        return 1;
+                    send(polled[i].fd, last.data(), last.size(), MSG_NOSIGNAL);
+                }
+            }
+        });
+        // Ends the wait below when the flood never started.
+        close(ready[1]);
+    });
+    char byte = 0;
+    const bool flooding = read(ready[0], &byte, 1) == 1;
+    close(ready[0]);
+    // The best of a few, so that a moment of a busy machine is not taken
+    // for the manager's.
+    auto best = std::chrono::steady_clock::duration::max();
+    for (int i = 0; i < 5 && flooding; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        RunResult check = testsupport::run_program("service", {"check", "s0"});
+        best = std::min(best, std::chrono::steady_clock::now() - start);
+        EXPECT_EQ(check.out, "Service s0: found\n");
+    }
+    close(stop[1]);
+    flood.join();
+    close(stop[0]);
+    ASSERT_TRUE(flooding) << "the flood could not start";
+    EXPECT_EQ(flooded, 0);
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(best).count(), 100)
+        << "milliseconds for the owner's best check";
+}
+
+// The host other than except, or 0: found by its command line, so that a
+// program run through an emulator is found too.
+pid_t otherHost(pid_t except) {
+    const std::string tail = "/servicehost";
+    pid_t found = 0;
+    DIR* proc = opendir("/proc");
+    while (dirent* entry = found == 0 && proc != nullptr ? readdir(proc) : nullptr) {
+        const pid_t pid = static_cast<pid_t>(atoi(entry->d_name));
+        std::ifstream cmdline("/proc/" + std::string(entry->d_name) + "/cmdline");
+        std::string word;
+        while (pid > 0 && pid != except && found == 0 && std::getline(cmdline, word, '\0')) {
+            if (word.size() >= tail.size() &&
+                word.compare(word.size() - tail.size(), tail.size(), tail) == 0)
+                found = pid;
+        }
+    }
+    if (proc != nullptr)
+        closedir(proc);
+    return found;
+}
+
+// After a manager restart an admitted user takes root's host's name first:
+// the host asks again until the squatter is gone, then has it back, saying
+// each once.
+TEST_F(OtherUser, ASquattedNameReturnsToItsHost) {
+    const std::vector<std::string> admitted = {"--allow-uid", std::to_string(kNobody)};
+    startManager(admitted);
+    const std::string said = testsupport::temp_dir() + "/host-stderr";
+    std::vector<std::string> command = {"sh", "-c", "exec \"$@\" 2>\"$0\"", said};
+    for (const std::string& word : testsupport::program_command("servicehost", {"foo=x.IRoot"}))
+        command.push_back(word);
+    std::thread host([&command] { testsupport::run_command(command); });
+    // The host ends with the test, however the test ends.
+    struct Ending {
+        std::thread& host;
+        ~Ending() {
+            while (const pid_t pid = otherHost(0)) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+            host.join();
+        }
+    } ending{host};
+    auto listedWithin = [](const std::string& wanted) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        std::string out;
+        while (std::chrono::steady_clock::now() < deadline) {
+            out = testsupport::run_program("service", {"list"}).out;
+            if (out == wanted)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return out;
+    };
+    const std::string roots = "Found 1 services:\n0\tfoo: [x.IRoot]\n";
+    EXPECT_EQ(listedWithin(roots), roots);
+    const pid_t rootHost = otherHost(0);
+    ASSERT_GT(rootHost, 0);
+    // Held still while the squatter comes first.
+    ASSERT_EQ(kill(rootHost, SIGSTOP), 0);
+    killDaemon("servicemanager");
+    startManager(admitted);
+    RunResult squatter = runAsNobody("servicehost", {"--daemon", "foo=x.INobody"});
+    EXPECT_EQ(squatter.status, 0) << squatter.err;
+    ASSERT_EQ(kill(rootHost, SIGCONT), 0);
+    auto saidWithin = [&said](const std::string& wanted) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        std::string text;
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::ifstream file(said);
+            text.assign(std::istreambuf_iterator<char>(file), {});
+            if (text == wanted)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return text;
+    };
+    const std::string refused = "servicehost: service 'foo' is already registered; asking again\n";
+    EXPECT_EQ(saidWithin(refused), refused);
+    const pid_t squatterHost = otherHost(rootHost);
+    ASSERT_GT(squatterHost, 0);
+    ASSERT_EQ(kill(squatterHost, SIGKILL), 0);
+    waitpid(squatterHost, nullptr, 0);
+    EXPECT_EQ(listedWithin(roots), roots);
+    const std::string back = refused + "servicehost: service 'foo' is registered again\n";
+    EXPECT_EQ(saidWithin(back), back);
+}
+
+}  // namespace registry
 
 }  // namespace

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -54,7 +57,8 @@ std::vector<uint8_t> registration(const char* name) {
 
 // A process connects and registers one binder of its own, then forks and
 // exits; its child, holding the same connection, registers another binder
-// of the dead parent's. Only the first is the sender's own.
+// of the dead parent's. Only the first is the sender's own, and it goes
+// with its sender, though the connection it came on lives on.
 TEST(Registration, NamesOnlyTheSendersBindersAfterForkAndExit) {
     startManager();
     int result[2], parentGone[2];
@@ -92,8 +96,82 @@ TEST(Registration, NamesOnlyTheSendersBindersAfterForkAndExit) {
     close(result[0]);
     EXPECT_EQ(own, android::OK);
     EXPECT_EQ(childs, android::PERMISSION_DENIED);
-    EXPECT_EQ(listedNames(), std::vector<std::string>{"parents"});
+    EXPECT_EQ(listedNames(), std::vector<std::string>{});
     close(parentGone[1]);
+}
+
+// Forks a process that takes the id `wanted` (free now) and listens at that
+// id's binder address until release (the pipe's ends) is closed. Its exit
+// status: 0 when no one connected, 1 when someone did, 2 when it got
+// another id.
+pid_t takeProcessId(pid_t wanted, int ready, const int release[2]) {
+    {
+        std::ofstream last("/proc/sys/kernel/ns_last_pid");
+        last << wanted - 1;
+    }
+    const pid_t taker = fork();
+    if (taker != 0)
+        return taker;
+    close(release[1]);
+    if (getpid() != wanted)
+        _exit(2);
+    const int listener = wire::listen_at(wire::process_address(wanted));
+    const char byte = 1;
+    if (listener < 0 || write(ready, &byte, 1) != 1)
+        _exit(2);
+    pollfd events[2] = {{listener, POLLIN, 0}, {release[0], POLLIN, 0}};
+    while (poll(events, 2, -1) < 0 && errno == EINTR) {
+    }
+    _exit(events[0].revents != 0 ? 1 : 0);
+}
+
+// The registrant exits while a child of its keeps the connection: its name
+// goes at once, and when its process id comes back, the name does not
+// reach the process that took it.
+TEST(Registration, GoesWithItsProcessAndPassesToNoneThatTakesItsId) {
+    startManager();
+    int result[2], release[2];
+    ASSERT_EQ(pipe(result), 0);
+    ASSERT_EQ(pipe2(release, O_CLOEXEC), 0);
+    const pid_t registrant = fork();
+    ASSERT_GE(registrant, 0);
+    if (registrant == 0) {
+        close(release[1]);
+        const int fd = wire::connect_to(wire::manager_address());
+        const int32_t status = request(fd, registration("mine"));
+        if (write(result[1], &status, sizeof status) != sizeof status || fork() != 0)
+            _exit(0);
+        char byte;
+        [[maybe_unused]] ssize_t ignored = read(release[0], &byte, 1);
+        _exit(0);
+    }
+    close(result[1]);
+    waitpid(registrant, nullptr, 0);
+    int32_t status = 1;
+    ASSERT_EQ(read(result[0], &status, sizeof status), ssize_t(sizeof status));
+    close(result[0]);
+    ASSERT_EQ(status, android::OK);
+    EXPECT_EQ(testsupport::run_program("service", {"check", "mine"}).out,
+              "Service mine: not found\n");
+
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t taker = takeProcessId(registrant, ready[1], release);
+    ASSERT_GE(taker, 0);
+    close(ready[1]);
+    char byte = 0;
+    const bool listening = read(ready[0], &byte, 1) == 1;
+    close(ready[0]);
+    testsupport::RunResult call = testsupport::run_program("service", {"call", "mine", "1"});
+    close(release[1]);
+    close(release[0]);
+    int takerStatus = -1;
+    waitpid(taker, &takerStatus, 0);
+    ASSERT_TRUE(listening) << "no process took the id " << registrant;
+    EXPECT_EQ(call.status, 10);
+    EXPECT_EQ(call.err, "service: Service mine does not exist\n");
+    EXPECT_TRUE(WIFEXITED(takerStatus) && WEXITSTATUS(takerStatus) == 0)
+        << "the process with the registrant's id was called";
 }
 
 std::vector<std::string> socketsInSystemPlace() {

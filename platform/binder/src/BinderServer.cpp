@@ -60,6 +60,14 @@ void BinderServer::setConnectionClosedListener(ConnectionClosed listener) {
     mLoop->setConnectionClosedListener(std::move(listener));
 }
 
+void BinderServer::watch(int fd, DescriptorReady onReady) {
+    mLoop->watch(fd, std::move(onReady));
+}
+
+void BinderServer::unwatch(int fd) {
+    mLoop->unwatch(fd);
+}
+
 status_t BinderServer::serve() {
     return mLoop->run();
 }

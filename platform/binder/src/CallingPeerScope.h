@@ -4,10 +4,11 @@
 
 namespace android {
 
-// Makes peer the calling peer of this thread for the scope's lifetime.
+// Makes peer the calling peer of this thread for the scope's lifetime, its
+// transaction having come on socket.
 class CallingPeerScope {
 public:
-    explicit CallingPeerScope(const CallingPeer& peer);
+    CallingPeerScope(const CallingPeer& peer, int socket);
     ~CallingPeerScope();
 
     CallingPeerScope(const CallingPeerScope&) = delete;
@@ -15,6 +16,7 @@ public:
 
 private:
     CallingPeer mOuter;
+    int mOuterSocket;
 };
 
 }  // namespace android

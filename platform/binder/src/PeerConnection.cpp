@@ -103,7 +103,7 @@ void PeerConnection::answer(const frame::Header& request, const uint8_t* payload
         CallingPeer caller = mPeer;
         caller.pid = mSender.pid;
         caller.uid = mSender.uid;
-        CallingPeerScope scope(caller);
+        CallingPeerScope scope(caller, mFd);
         status = target->transact(request.code, data, &reply, request.flags);
     }
     if (status == OK && reply.dataSize() > frame::kMaxPayload)

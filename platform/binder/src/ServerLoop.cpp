@@ -175,6 +175,24 @@ int ServerLoop::pollTimeout(Clock::time_point now, bool listening) const {
     return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(wake - now).count());
 }
 
+void ServerLoop::pollWatched(std::vector<pollfd>* polled) const {
+    for (const auto& watched : mWatched)
+        polled->push_back({watched.first, POLLIN, 0});
+}
+
+void ServerLoop::serveWatched(const pollfd* ready, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        if (ready[i].revents == 0)
+            continue;
+        // A callback may unwatch any descriptor, its own too.
+        auto found = mWatched.find(ready[i].fd);
+        if (found == mWatched.end())
+            continue;
+        const BinderServer::DescriptorReady onReady = found->second;
+        onReady();
+    }
+}
+
 void ServerLoop::closePeer(size_t index) {
     const uint64_t id = mPeers[index]->id();
     mPeers[index] = std::move(mPeers.back());
@@ -203,6 +221,8 @@ status_t ServerLoop::run() {
             polled.push_back({peer->fd(), events, 0});
             polledPeers.push_back(peer.get());
         }
+        const size_t firstWatched = polled.size();
+        pollWatched(&polled);
         if (poll(polled.data(), polled.size(), pollTimeout(now, listening)) < 0) {
             if (errno == EINTR)
                 continue;
@@ -211,6 +231,9 @@ status_t ServerLoop::run() {
         if (polled[0].revents != 0)
             break;
 
+        // Before the requests: none is answered as if a watched event that
+        // came before it had not happened.
+        serveWatched(&polled[firstWatched], polled.size() - firstWatched);
         const auto woke = Clock::now();
         std::vector<PeerConnection*> ended;
         for (size_t i = 0; i < polledPeers.size(); ++i) {

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <poll.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +37,8 @@ public:
         mOnClosed = std::move(listener);
     }
     void setLimits(const ConnectionLimits& limits) { mLimits.configure(limits); }
+    void watch(int fd, BinderServer::DescriptorReady onReady) { mWatched[fd] = std::move(onReady); }
+    void unwatch(int fd) { mWatched.erase(fd); }
     status_t run();
     // Async-signal-safe.
     void stop();
@@ -52,6 +57,10 @@ private:
     // Handles one connection's events; false when it is over.
     static bool serve(PeerConnection* peer, short revents);
     bool pastDeadline(const PeerConnection& peer, Clock::time_point now) const;
+    // The watched descriptors' entries of a poll, appended to polled.
+    void pollWatched(std::vector<pollfd>* polled) const;
+    // Calls back for each of the count entries at ready that polled ready.
+    void serveWatched(const pollfd* ready, size_t count);
 
     int mListener = -1;
     std::string mListenPath;
@@ -65,6 +74,7 @@ private:
     PeerLimits mLimits;
     std::vector<std::unique_ptr<PeerConnection>> mPeers;
     BinderServer::ConnectionClosed mOnClosed;
+    std::map<int, BinderServer::DescriptorReady> mWatched;
     uint64_t mNextConnectionId = 1;
     Clock::time_point mListenerRestsUntil{};
 };

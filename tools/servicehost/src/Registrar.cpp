@@ -4,7 +4,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
+#include <binder_private/ServiceManagerProtocol.h>
 #include <startup/Readiness.h>
 #include <utils/StatusText.h>
 
@@ -25,6 +27,12 @@ std::string refusal(const std::string& name, status_t status) {
     if (status == BAD_VALUE) {
         return "cannot register " + shown +
                ": name not accepted (empty, too long, or with a control character)";
+    }
+    if (status == service_manager_protocol::kOverLimit) {
+        return "cannot register " + shown + ": this user holds as many names as it may (" +
+               std::to_string(service_manager_protocol::kMaxNamesPerUser) + ", or " +
+               std::to_string(service_manager_protocol::kMaxNameBytesPerUser / 1024) +
+               " KiB of names)";
     }
     return "cannot register " + shown + ": " + statusText(status);
 }
@@ -55,33 +63,61 @@ Registrar::~Registrar() {
         mWatcher.join();
 }
 
-bool Registrar::registerAll(std::string* problem) {
-    sp<IServiceManager> manager = defaultServiceManager();
-    if (manager == nullptr) {
-        *problem = errno == ECONNREFUSED || errno == ENOENT
-                       ? "no service manager is running"
-                       : std::string("cannot reach the service manager: ") + strerror(errno);
-        return false;
+sp<IServiceManager> Registrar::waitForManager(std::string* problem) {
+    bool said = false;
+    for (;;) {
+        sp<IServiceManager> manager = defaultServiceManager();
+        if (manager != nullptr)
+            return manager;
+        if (errno != ECONNREFUSED && errno != ENOENT) {
+            *problem = std::string("cannot reach the service manager: ") + strerror(errno);
+            return nullptr;
+        }
+        if (!said) {
+            fprintf(stderr, "servicehost: waiting for the service manager\n");
+            said = true;
+        }
+        std::this_thread::sleep_for(kLookEvery);
     }
-    for (const ServiceSpec& spec : mSpecs)
-        mServices.emplace_back(spec.name, new HostedService(spec, mRecord));
-    const bool registered = registerWith(manager, problem);
-    if (registered)
-        notifyReady("servicehost");
-    return registered;
 }
 
-bool Registrar::registerWith(const sp<IServiceManager>& manager, std::string* problem) {
+bool Registrar::registerAll(std::string* problem) {
+    sp<IServiceManager> manager = waitForManager(problem);
+    if (manager == nullptr)
+        return false;
+    for (const ServiceSpec& spec : mSpecs)
+        mServices.push_back(Hosted{spec.name, new HostedService(spec, mRecord)});
     mRegisteredWith = manager;
-    for (const auto& service : mServices) {
-        const status_t status =
-            manager->addService(String16(service.first.c_str()), service.second);
+    for (Hosted& service : mServices) {
+        const status_t status = manager->addService(String16(service.name.c_str()), service.binder);
         if (status != OK) {
-            *problem = refusal(service.first, status);
+            *problem = refusal(service.name, status);
             return false;
         }
+        service.registered = true;
     }
+    notifyReady("servicehost");
     return true;
+}
+
+void Registrar::registerMissing() {
+    for (Hosted& service : mServices) {
+        if (service.registered)
+            continue;
+        const status_t status =
+            mRegisteredWith->addService(String16(service.name.c_str()), service.binder);
+        if (status == OK) {
+            service.registered = true;
+            if (service.lost)
+                fprintf(stderr, "servicehost: service '%s' is registered again\n",
+                        printableName(service.name).c_str());
+            service.lost = false;
+        } else if (!service.lost) {
+            fprintf(stderr, "servicehost: %s; asking again\n",
+                    refusal(service.name, status).c_str());
+            service.lost = true;
+        }
+    }
 }
 
 void Registrar::keepRegistered() {
@@ -92,11 +128,15 @@ void Registrar::watch() {
     std::unique_lock<std::mutex> lock(mLock);
     while (!mWake.wait_for(lock, kLookEvery, [this] { return mStopping; })) {
         sp<IServiceManager> manager = defaultServiceManager();
-        if (manager == nullptr || manager == mRegisteredWith)
+        if (manager == nullptr)
             continue;
-        std::string problem;
-        if (!registerWith(manager, &problem))
-            fprintf(stderr, "servicehost: %s\n", problem.c_str());
+        // A new manager has none of the names.
+        if (manager != mRegisteredWith) {
+            mRegisteredWith = manager;
+            for (Hosted& service : mServices)
+                service.registered = false;
+        }
+        registerMissing();
     }
 }
 

@@ -4,7 +4,6 @@
 #include <mutex>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include <binder/IServiceManager.h>
@@ -15,8 +14,11 @@ namespace android {
 
 class TransactionRecord;
 
-// Keeps a host's services registered: once with the manager running at
-// start, then again with each manager that comes after one went away.
+// Keeps a host's services registered: once with the manager at start
+// (waited for when none runs yet), then again with each manager that comes
+// after one went away. A name refused then, or lost, is asked for again on
+// every look until it is registered, and said once when it is lost and once
+// when it is back.
 class Registrar {
 public:
     Registrar(const std::vector<ServiceSpec>& specs, TransactionRecord& record)
@@ -25,19 +27,32 @@ public:
     Registrar(const Registrar&) = delete;
     Registrar& operator=(const Registrar&) = delete;
 
-    // Makes the services once the running manager is reached, and registers
-    // every one; false with one line in problem at the first that fails.
+    // Makes the services once a manager is reached, waiting for one to
+    // start when none runs (saying so once), and registers every one; false
+    // with one line in problem at the first that fails.
     bool registerAll(std::string* problem);
-    // From now on, registers them again whenever the manager has come back.
+    // From now on, registers them again whenever the manager has come back,
+    // and each one not registered until it is.
     void keepRegistered();
 
 private:
-    bool registerWith(const sp<IServiceManager>& manager, std::string* problem);
+    struct Hosted {
+        std::string name;
+        sp<IBinder> binder;
+        bool registered = false;
+        bool lost = false;  // refused since it was last registered
+    };
+
+    // The manager, once one runs; null with problem set when it cannot be
+    // reached for another reason than that none runs.
+    sp<IServiceManager> waitForManager(std::string* problem);
+    // Registers each name not registered yet.
+    void registerMissing();
     void watch();
 
     const std::vector<ServiceSpec>& mSpecs;
     TransactionRecord& mRecord;
-    std::vector<std::pair<std::string, sp<IBinder>>> mServices;
+    std::vector<Hosted> mServices;
     sp<IServiceManager> mRegisteredWith;
     std::mutex mLock;
     std::condition_variable mWake;

@@ -53,19 +53,21 @@ status_t ManagerBinder::onTransact(uint32_t code, const Parcel& data, Parcel* re
 }
 
 status_t ManagerBinder::listPage(const Parcel& data, Parcel* reply) const {
-    int32_t start = 0;
-    if (data.readInt32(&start) != OK || start < 0)
+    int32_t high = 0, low = 0;
+    if (data.readInt32(&high) != OK || data.readInt32(&low) != OK)
         return BAD_VALUE;
-    const std::list<std::u16string>& names = mRegistry.names();
-    auto next = names.begin();
-    for (int32_t skipped = 0; skipped < start && next != names.end(); ++skipped)
-        ++next;
+    uint64_t cursor = (uint64_t{static_cast<uint32_t>(high)} << 32) | static_cast<uint32_t>(low);
+    const std::map<uint64_t, std::u16string>& names = mRegistry.inOrder();
+    auto next = names.upper_bound(cursor);
     Parcel page;
     while (next != names.end() && page.dataSize() < kListPageBytes) {
-        page.writeString16(String16(next->data(), next->size()));
+        page.writeString16(String16(next->second.data(), next->second.size()));
+        cursor = next->first;
         ++next;
     }
     reply->writeInt32(next != names.end() ? 1 : 0);
+    reply->writeInt32(static_cast<int32_t>(cursor >> 32));
+    reply->writeInt32(static_cast<int32_t>(cursor & 0xFFFFFFFFu));
     return reply->appendFrom(page);
 }
 
@@ -87,7 +89,15 @@ status_t ManagerBinder::addService(const Parcel& data) {
     const std::u16string wanted = units(name);
     if (!acceptableName(wanted))
         return BAD_VALUE;
-    return mRegistry.add(wanted, binder, caller.connectionId);
+    // The name lives as long as the sender does, whoever keeps the
+    // connection it came on.
+    ServiceRegistry::Registrant registrant;
+    registrant.pid = caller.pid;
+    registrant.process = callingProcess();
+    registrant.uid = caller.uid;
+    if (!registrant.process.valid())
+        return PERMISSION_DENIED;
+    return mRegistry.add(wanted, binder, std::move(registrant));
 }
 
 }  // namespace android

@@ -1,25 +1,64 @@
 #include "ServiceRegistry.h"
 
+#include <poll.h>
+
+#include <binder_private/ServiceManagerProtocol.h>
+
 namespace android {
+
+namespace protocol = service_manager_protocol;
+
+namespace {
+
+size_t bytesOf(const std::u16string& name) {
+    return name.size() * sizeof(char16_t);
+}
+
+}  // namespace
+
+void ServiceRegistry::setProcessWatch(ProcessWatch watch, ProcessUnwatch unwatch) {
+    mWatch = std::move(watch);
+    mUnwatch = std::move(unwatch);
+}
 
 void ServiceRegistry::addStale(const std::u16string& name) {
     if (mByName.count(name) != 0)
         return;
-    mByName[name].place = mOrder.insert(mOrder.end(), name);
+    Entry& entry = mByName[name];
+    entry.number = ++mLastNumber;
+    mOrder.emplace(entry.number, name);
 }
 
 status_t ServiceRegistry::add(const std::u16string& name, const sp<IBinder>& binder,
-                              uint64_t owner) {
+                              Registrant registrant) {
     auto found = mByName.find(name);
-    if (found != mByName.end() && found->second.binder != nullptr)
+    if (found != mByName.end() && found->second.holder != 0 &&
+        found->second.holder != registrant.pid && !droppedIfExited(found->second.holder)) {
         return ALREADY_EXISTS;
+    }
+    // The registrant's own earlier entry, when its id was another's before.
+    if (registrant.pid != 0)
+        droppedIfExited(registrant.pid);
+    found = mByName.find(name);
+    if (found != mByName.end() && found->second.holder == registrant.pid) {
+        found->second.binder = binder;
+        return OK;
+    }
+    if (!withinLimits(registrant.uid, name))
+        return protocol::kOverLimit;
+    Process& process = processOf(registrant);
+    process.names.push_back(name);
+    Usage& usage = mUsage[registrant.uid];
+    ++usage.names;
+    usage.bytes += bytesOf(name);
     if (found == mByName.end()) {
         found = mByName.emplace(name, Entry{}).first;
-        found->second.place = mOrder.insert(mOrder.end(), name);
+        found->second.number = ++mLastNumber;
+        mOrder.emplace(found->second.number, name);
     }
+    // A stale name keeps its place.
     found->second.binder = binder;
-    found->second.owner = owner;
-    mNamesOf[owner].push_back(name);
+    found->second.holder = registrant.pid;
     return OK;
 }
 
@@ -28,18 +67,59 @@ sp<IBinder> ServiceRegistry::check(const std::u16string& name) const {
     return found != mByName.end() ? found->second.binder : nullptr;
 }
 
-void ServiceRegistry::dropOwner(uint64_t owner) {
-    auto names = mNamesOf.find(owner);
-    if (names == mNamesOf.end())
+bool ServiceRegistry::withinLimits(uid_t uid, const std::u16string& name) const {
+    if (mUnlimited.count(uid) != 0)
+        return true;
+    auto found = mUsage.find(uid);
+    if (found == mUsage.end())
+        return true;
+    return found->second.names < protocol::kMaxNamesPerUser &&
+           found->second.bytes + bytesOf(name) <= protocol::kMaxNameBytesPerUser;
+}
+
+ServiceRegistry::Process& ServiceRegistry::processOf(Registrant& registrant) {
+    auto found = mProcesses.find(registrant.pid);
+    if (found != mProcesses.end())
+        return found->second;
+    Process& process = mProcesses[registrant.pid];
+    process.descriptor = std::move(registrant.process);
+    process.uid = registrant.uid;
+    if (mWatch)
+        mWatch(process.descriptor.get(), registrant.pid);
+    return process;
+}
+
+bool ServiceRegistry::droppedIfExited(pid_t pid) {
+    auto found = mProcesses.find(pid);
+    if (found == mProcesses.end())
+        return true;
+    pollfd exited{found->second.descriptor.get(), POLLIN, 0};
+    if (poll(&exited, 1, 0) == 0)
+        return false;
+    dropProcess(pid);
+    return true;
+}
+
+void ServiceRegistry::dropProcess(pid_t pid) {
+    auto found = mProcesses.find(pid);
+    if (found == mProcesses.end())
         return;
-    for (const std::u16string& name : names->second) {
-        auto found = mByName.find(name);
-        if (found == mByName.end() || found->second.owner != owner)
+    Process& process = found->second;
+    Usage& usage = mUsage[process.uid];
+    for (const std::u16string& name : process.names) {
+        auto entry = mByName.find(name);
+        if (entry == mByName.end() || entry->second.holder != pid)
             continue;
-        mOrder.erase(found->second.place);
-        mByName.erase(found);
+        mOrder.erase(entry->second.number);
+        mByName.erase(entry);
+        --usage.names;
+        usage.bytes -= bytesOf(name);
     }
-    mNamesOf.erase(names);
+    if (usage.names == 0)
+        mUsage.erase(process.uid);
+    if (mUnwatch)
+        mUnwatch(process.descriptor.get());
+    mProcesses.erase(found);
 }
 
 }  // namespace android

@@ -1,41 +1,88 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
-#include <list>
+#include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include <binder/IBinder.h>
 #include <utils/Errors.h>
+#include <utils/UniqueFd.h>
 
 namespace android {
 
 // The names the manager knows, in registration order, each with its binder
-// and the connection that registered it. Every operation costs the same
-// whatever the number of names, except the listing itself.
+// and the process that registered it, which holds it until it exits. Each
+// name carries its registration number, so that a listing goes on from the
+// last name it has, however many went before it. Every operation costs the
+// same whatever the number of names, but for a logarithm.
 class ServiceRegistry {
 public:
+    // Who registers: the process, a descriptor of it (see callingProcess()),
+    // and its user.
+    struct Registrant {
+        pid_t pid = 0;
+        UniqueFd process;
+        uid_t uid = 0;
+    };
+    // Told of each process descriptor held, and of each let go (before it
+    // is closed), so that its exit can be watched.
+    using ProcessWatch = std::function<void(int descriptor, pid_t pid)>;
+    using ProcessUnwatch = std::function<void(int descriptor)>;
+
+    // unlimited: the users whose names are not counted (root, the manager's own).
+    explicit ServiceRegistry(std::set<uid_t> unlimited) : mUnlimited(std::move(unlimited)) {}
+    void setProcessWatch(ProcessWatch watch, ProcessUnwatch unwatch);
+
     // A name listed first that no check finds: a service already gone.
     void addStale(const std::u16string& name);
-    // ALREADY_EXISTS when a live service has name.
-    status_t add(const std::u16string& name, const sp<IBinder>& binder, uint64_t owner);
+    // ALREADY_EXISTS when a live process of another holds name;
+    // kOverLimit past the registrant's user's limits. The process that
+    // holds name may register it again, for another of its binders.
+    status_t add(const std::u16string& name, const sp<IBinder>& binder, Registrant registrant);
     sp<IBinder> check(const std::u16string& name) const;
-    // Every name, in the listing's order.
-    const std::list<std::u16string>& names() const { return mOrder; }
-    // Forgets every name the connection owner registered.
-    void dropOwner(uint64_t owner);
+    // Every name by registration number, in the listing's order.
+    const std::map<uint64_t, std::u16string>& inOrder() const { return mOrder; }
+    // Forgets every name process pid registered; the manager calls it when
+    // that process has exited.
+    void dropProcess(pid_t pid);
 
 private:
     struct Entry {
+        uint64_t number = 0;
         sp<IBinder> binder;
-        uint64_t owner = 0;
-        std::list<std::u16string>::iterator place;
+        pid_t holder = 0;  // 0 for a stale name
+    };
+    struct Process {
+        UniqueFd descriptor;
+        uid_t uid = 0;
+        std::vector<std::u16string> names;
+    };
+    struct Usage {
+        size_t names = 0;
+        size_t bytes = 0;
     };
 
-    std::list<std::u16string> mOrder;
+    // Drops pid's names when it has exited, though its exit has not been
+    // seen yet; true when it is gone.
+    bool droppedIfExited(pid_t pid);
+    bool withinLimits(uid_t uid, const std::u16string& name) const;
+    // The process entry of registrant, made when it has none yet.
+    Process& processOf(Registrant& registrant);
+
+    const std::set<uid_t> mUnlimited;
+    uint64_t mLastNumber = 0;
+    std::map<uint64_t, std::u16string> mOrder;
     std::unordered_map<std::u16string, Entry> mByName;
-    std::unordered_map<uint64_t, std::vector<std::u16string>> mNamesOf;
+    std::unordered_map<pid_t, Process> mProcesses;
+    std::unordered_map<uid_t, Usage> mUsage;
+    ProcessWatch mWatch;
+    ProcessUnwatch mUnwatch;
 };
 
 }  // namespace android

@@ -70,9 +70,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     bool background = false;
-    ServiceRegistry registry;
-    // Who may register: root, the manager's own user, and those admitted.
+    // Who may register: root, the manager's own user, and those admitted;
+    // the first two hold as many names as they like.
     std::set<uid_t> registrants = {0, geteuid()};
+    ServiceRegistry registry(registrants);
     ConnectionLimits limits;
     limits.maxRequestSize = kMaxRequestSize;
     for (int i = 1; i < argc; ++i) {
@@ -117,7 +118,12 @@ int main(int argc, char** argv) {
         Daemon::fail("a service manager is already running");
     if (status != OK)
         Daemon::fail("cannot listen: " + server.listenProblem());
-    server.setConnectionClosedListener([&registry](uint64_t id) { registry.dropOwner(id); });
+    // A registrant's names go the moment its process exits.
+    registry.setProcessWatch(
+        [&server, &registry](int descriptor, pid_t pid) {
+            server.watch(descriptor, [&registry, pid] { registry.dropProcess(pid); });
+        },
+        [&server](int descriptor) { server.unwatch(descriptor); });
     notifyReady("servicemanager");
     Daemon::ready();
     status = server.serve();

@@ -27,6 +27,12 @@ struct CallingPeer {
 // The peer of the transaction being handled on this thread.
 ANDROID_API CallingPeer callingPeer();
 
+// A process descriptor (pidfd) of the sender of the transaction being
+// handled, readable once that process has exited; invalid when the sender is
+// not the live process that made the connection the transaction came on, so
+// that the descriptor names the sender and no process that took its id.
+ANDROID_API UniqueFd callingProcess();
+
 // The process that serves binder (this one for a local binder), or 0 for
 // null or a binder of a kind that cannot leave the process.
 ANDROID_API int32_t servingProcess(const sp<IBinder>& binder);
@@ -38,6 +44,7 @@ class ServerLoop;
 class ANDROID_API BinderServer {
 public:
     using ConnectionClosed = std::function<void(uint64_t connectionId)>;
+    using DescriptorReady = std::function<void()>;
 
     BinderServer();
     ~BinderServer();
@@ -63,6 +70,12 @@ public:
 
     // Called in the loop each time a connection ends.
     void setConnectionClosedListener(ConnectionClosed listener);
+
+    // Calls onReady in the loop whenever fd is readable, before any request
+    // that arrives with it is answered, until unwatch(fd). The caller keeps
+    // fd open until then.
+    void watch(int fd, DescriptorReady onReady);
+    void unwatch(int fd);
 
     // Serves until stop() is called; returns OK or a negative errno.
     status_t serve();

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <utils/Errors.h>
+
 // The transactions the service manager answers, shared by its client side in
 // libbinder and the manager itself.
 namespace android::service_manager_protocol {
@@ -10,14 +12,27 @@ namespace android::service_manager_protocol {
 enum Code : uint32_t {
     // data: s16 name. reply: the binder registered under name, or null.
     kCheckService = 1,
-    // data: i32 index of the first name wanted. reply: i32 1 when names
-    // follow this page, 0 when it is the last; then one s16 per name, in the
-    // manager's order. A page stays well inside a message's limit.
+    // data: the cursor, as two i32 (high and low halves of a u64): 0 for
+    // the first page, else the cursor of the page before. reply: i32 1 when
+    // names follow this page, 0 when it is the last; the cursor of this page
+    // (two i32); then one s16 per name, in the manager's order. A page stays
+    // well inside a message's limit. The cursor is the registration number of
+    // the page's last name: names are numbered from 1 as they are registered,
+    // so that removals never move a name past a listing's cursor.
     kListServices = 2,
     // data: s16 name, binder. status: OK, ALREADY_EXISTS, PERMISSION_DENIED,
-    // BAD_VALUE for a name that is not accepted (see kMaxNameLength).
+    // BAD_VALUE for a name that is not accepted (see kMaxNameLength),
+    // kOverLimit past the registering user's limits.
     kAddService = 3,
 };
+
+// A registration past what its user may hold (see kMaxNamesPerUser).
+constexpr status_t kOverLimit = -EDQUOT;
+
+// What a registering user other than root and the manager's own may hold at
+// once: names, and their text in bytes of UTF-16.
+constexpr size_t kMaxNamesPerUser = 4096;
+constexpr size_t kMaxNameBytesPerUser = 1024 * 1024;
 
 // The longest name accepted, in UTF-16 units. Names are also refused when
 // empty or holding a control character (below 0x20, or 0x7F), which would

@@ -1,0 +1,113 @@
+// Cost of one page of the service manager's listing at the end of 100,000
+// names against one at the start, each holding as many names: a page is
+// found by its cursor, not by walking the names before it. Runs in a
+// private namespace with a manager and hosts of its own. Prints its ratio
+// after "== ratios", one "NAME<TAB>VALUE<TAB>AIM" a line.
+#include <benchmark/benchmark.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <binder/Parcel.h>
+#include <binder_private/ServiceManagerProtocol.h>
+#include <side_by_side.h>
+#include <testsupport/isolation.h>
+#include <testsupport/process.h>
+#include <testsupport/wire.h>
+
+namespace {
+
+namespace wire = testsupport::wire;
+
+constexpr size_t kNames = 100000;
+// Services per host, so that a host's command line stays well inside the
+// kernel's limit on arguments.
+constexpr size_t kPerHost = 10000;
+
+int g_manager = -1;
+// Names in a page from the start; the page at the end starts that many
+// names before the last.
+size_t g_perPage = 0;
+
+// The names in the manager's page after cursor (names are numbered from 1
+// as they are registered), or 0 when the exchange failed.
+size_t pageAfter(uint64_t cursor) {
+    android::Parcel data;
+    data.writeInt32(static_cast<int32_t>(cursor >> 32));
+    data.writeInt32(static_cast<int32_t>(cursor & 0xFFFFFFFFu));
+    const std::vector<uint8_t> frame =
+        wire::request_frame(0, android::service_manager_protocol::kListServices,
+                            std::vector<uint8_t>(data.data(), data.data() + data.dataSize()));
+    uint8_t header[wire::kHeaderSize];
+    if (send(g_manager, frame.data(), frame.size(), MSG_NOSIGNAL) != ssize_t(frame.size()) ||
+        recv(g_manager, header, sizeof header, MSG_WAITALL) != ssize_t(sizeof header)) {
+        return 0;
+    }
+    std::vector<uint8_t> payload(wire::field(header, wire::kLengthAt));
+    if (recv(g_manager, payload.data(), payload.size(), MSG_WAITALL) != ssize_t(payload.size()))
+        return 0;
+    android::Parcel reply;
+    reply.setData(payload.data(), payload.size());
+    int32_t skipped = 0;
+    for (int i = 0; i < 3; ++i)
+        reply.readInt32(&skipped);
+    size_t names = 0;
+    android::String16 name;
+    while (reply.readString16(&name) == android::OK)
+        ++names;
+    return names;
+}
+
+void BM_ListPage(benchmark::State& state) {
+    const uint64_t cursor = state.range(0) == 0 ? 0 : kNames - g_perPage;
+    for (auto _ : state) {
+        if (pageAfter(cursor) != g_perPage) {
+            state.SkipWithError("a page of another size");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_ListPage)->ArgNames({"at_end"})->Arg(0)->Arg(1)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    testsupport::enter_private_namespace(argc, argv);
+    testsupport::RunResult manager = testsupport::run_program("servicemanager", {"--daemon"});
+    if (manager.status != 0) {
+        fprintf(stderr, "servicemanager: %s", manager.err.c_str());
+        return 1;
+    }
+    for (size_t first = 0; first < kNames; first += kPerHost) {
+        std::vector<std::string> args = {"--daemon"};
+        // Names of one length, so that every page holds as many.
+        for (size_t i = first; i < first + kPerHost; ++i) {
+            const std::string digits = std::to_string(i);
+            args.push_back("s" + std::string(6 - digits.size(), '0') + digits + "=x.IBenchService");
+        }
+        testsupport::RunResult host = testsupport::run_program("servicehost", args);
+        if (host.status != 0) {
+            fprintf(stderr, "servicehost: %s", host.err.c_str());
+            return 1;
+        }
+    }
+    g_manager = wire::connect_to(wire::manager_address());
+    g_perPage = g_manager >= 0 ? pageAfter(0) : 0;
+    if (g_perPage == 0 || g_perPage >= kNames) {
+        fprintf(stderr, "list_page_bench: the manager's first page holds %zu names\n", g_perPage);
+        return 1;
+    }
+    std::map<std::string, bench::Best> best =
+        bench::run_side_by_side(argc, argv, bench::Order::Interleaved);
+    const double start = best["BM_ListPage/at_end:0/real_time"].nanoseconds;
+    const double end = best["BM_ListPage/at_end:1/real_time"].nanoseconds;
+    printf("\n== ratios\n");
+    printf("a page at the end of 100,000 names / a page at the start\t%.2f\t<= 1.5\n", end / start);
+    close(g_manager);
+    return 0;
+}
