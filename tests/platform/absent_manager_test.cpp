@@ -126,6 +126,9 @@ TEST(AbsentManager, LostDuringAListingIsLogged) {
             return false;
         pageSent = true;
         android::Parcel page;
+        // More follow; the cursor 1, as two i32; one name.
+        page.writeInt32(1);
+        page.writeInt32(0);
         page.writeInt32(1);
         page.writeString16(android::String16("a"));
         *reply =

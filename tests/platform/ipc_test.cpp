@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <thread>
 
 #include <binder/Binder.h>
 #include <binder/BinderServer.h>
@@ -274,10 +275,8 @@ TEST(Programs, AHostStartedBeforeItsManagerRegistersOnceItComes) {
         std::ifstream file(said);
         return std::string(std::istreambuf_iterator<char>(file), {});
     };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (readSaid() != waiting && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(readSaid(), waiting);
+    EXPECT_TRUE(testsupport::wait_until([&] { return readSaid() == waiting; },
+                                        std::chrono::seconds(20)));
     startManager();
     starting.join();
     EXPECT_EQ(host.status, 0);
