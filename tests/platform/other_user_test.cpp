@@ -32,6 +32,7 @@
 #include <testsupport/proc_status.h>
 #include <testsupport/process.h>
 #include <testsupport/users.h>
+#include <testsupport/wait.h>
 #include <testsupport/wire.h>
 #include <utils/UniqueFd.h>
 
@@ -220,12 +221,12 @@ TEST_F(OtherUser, CannotMakeTheRecordOutgrowItsLimit) {
         _exit(127);
     }
     RunResult check;
-    for (int tries = 0; tries < 500; ++tries) {
-        check = testsupport::run_program("service", {"check", "r"});
-        if (check.out == "Service r: found\n")
-            break;
-        usleep(10000);
-    }
+    testsupport::wait_until(
+        [&] {
+            check = testsupport::run_program("service", {"check", "r"});
+            return check.out == "Service r: found\n";
+        },
+        std::chrono::seconds(5));
     ASSERT_EQ(check.out, "Service r: found\n") << check.err;
     // Each call prints as some 300 KB: every unit of its string is
     // written as an escape.
@@ -548,14 +549,13 @@ TEST_F(OtherUser, ASquattedNameReturnsToItsHost) {
         }
     } ending{host};
     auto listedWithin = [](const std::string& wanted) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         std::string out;
-        while (std::chrono::steady_clock::now() < deadline) {
-            out = testsupport::run_program("service", {"list"}).out;
-            if (out == wanted)
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        testsupport::wait_until(
+            [&] {
+                out = testsupport::run_program("service", {"list"}).out;
+                return out == wanted;
+            },
+            std::chrono::seconds(20));
         return out;
     };
     const std::string roots = "Found 1 services:\n0\tfoo: [x.IRoot]\n";
@@ -570,15 +570,14 @@ TEST_F(OtherUser, ASquattedNameReturnsToItsHost) {
     EXPECT_EQ(squatter.status, 0) << squatter.err;
     ASSERT_EQ(kill(rootHost, SIGCONT), 0);
     auto saidWithin = [&said](const std::string& wanted) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         std::string text;
-        while (std::chrono::steady_clock::now() < deadline) {
-            std::ifstream file(said);
-            text.assign(std::istreambuf_iterator<char>(file), {});
-            if (text == wanted)
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        testsupport::wait_until(
+            [&] {
+                std::ifstream file(said);
+                text.assign(std::istreambuf_iterator<char>(file), {});
+                return text == wanted;
+            },
+            std::chrono::seconds(20));
         return text;
     };
     const std::string refused = "servicehost: service 'foo' is already registered; asking again\n";

@@ -22,6 +22,7 @@
 
 #include <testsupport/isolation.h>
 #include <testsupport/process.h>
+#include <testsupport/wait.h>
 #include <utils/UniqueFd.h>
 
 #include "platform_world.h"
@@ -162,9 +163,10 @@ TEST(SocketActivation, ManagerServesOnTheSocketItIsGiven) {
     const std::string output = testsupport::temp_dir() + "/activate.out";
     const pid_t activator = spawn(command, output);
     struct stat st;
-    for (int waited = 0; stat(kManagerSocket.c_str(), &st) != 0 && waited < kWaitMs; waited += 10)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(S_ISSOCK(st.st_mode)) << kManagerSocket << " never appeared";
+    ASSERT_TRUE(testsupport::wait_until(
+        [&] { return stat(kManagerSocket.c_str(), &st) == 0 && S_ISSOCK(st.st_mode); },
+        std::chrono::milliseconds(kWaitMs)))
+        << kManagerSocket << " never appeared";
 
     // The first connection starts the manager, which answers it.
     EXPECT_EQ(serviceList(), "Found 0 services:\n");
