@@ -17,7 +17,6 @@
 #include <cstddef>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <testsupport/isolation.h>
