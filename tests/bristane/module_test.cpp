@@ -136,6 +136,12 @@ const UsageCase kUsageCases[] = {
           "interactive needs an integer ON"),
     usage("HintOutOfRange", {"init", "hint", "4294967296"}, "hint needs an integer HINT"),
     usage("HintTrailingText", {"init", "hint", "2x"}, "hint needs an integer HINT"),
+    usage("HintEmpty", {"init", "hint", ""}, "hint needs an integer HINT"),
+    usage("InteractiveBelowRange", {"interactive", "-2147483649"},
+          "interactive needs an integer ON"),
+    // DATA past any pointer's range is no DATA, and so the next call.
+    usage("DataOutOfRangeIsNoCall", {"hint", "1", "9223372036854775808"},
+          "unknown call '9223372036854775808'"),
     usage("ModuleDirWithoutDir", {"--module-dir"}, "--module-dir needs a directory"),
     // A module the loader refuses: exit status 1.
     {"LoaderFailure",

@@ -335,6 +335,25 @@ INSTANTIATE_TEST_SUITE_P(
                      "servicemanager: bad request deadline '5s'" + kManagerWant},
         BadArguments{"servicemanager",
                      {"--request-deadline", "86400001"},
-                     "servicemanager: bad request deadline '86400001'" + kManagerWant}));
+                     "servicemanager: bad request deadline '86400001'" + kManagerWant},
+        BadArguments{"servicemanager",
+                     {"--request-deadline", ""},
+                     "servicemanager: bad request deadline ''" + kManagerWant},
+        BadArguments{"servicemanager",
+                     {"--allow-uid"},
+                     "servicemanager: bad argument '--allow-uid'" + kManagerWant},
+        BadArguments{"servicemanager",
+                     {"--allow-uid", "-1"},
+                     "servicemanager: bad user id '-1'" + kManagerWant},
+        // The id that stands for no user at all.
+        BadArguments{"servicemanager",
+                     {"--allow-uid", "4294967295"},
+                     "servicemanager: bad user id '4294967295'" + kManagerWant},
+        BadArguments{"servicemanager",
+                     {"--allow-uid", "1000x"},
+                     "servicemanager: bad user id '1000x'" + kManagerWant},
+        BadArguments{"servicemanager",
+                     {"--allow-uid", ""},
+                     "servicemanager: bad user id ''" + kManagerWant}));
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <binder_private/ServiceManagerProtocol.h>
 #include <startup/Readiness.h>
+#include <startup/Report.h>
 #include <utils/StatusText.h>
 
 #include "HostedService.h"
@@ -74,7 +75,7 @@ sp<IServiceManager> Registrar::waitForManager(std::string* problem) {
             return nullptr;
         }
         if (!said) {
-            fprintf(stderr, "servicehost: waiting for the service manager\n");
+            report("waiting for the service manager");
             said = true;
         }
         std::this_thread::sleep_for(kLookEvery);
@@ -96,7 +97,7 @@ bool Registrar::registerAll(std::string* problem) {
         }
         service.registered = true;
     }
-    notifyReady("servicehost");
+    notifyReady();
     return true;
 }
 
@@ -109,12 +110,10 @@ void Registrar::registerMissing() {
         if (status == OK) {
             service.registered = true;
             if (service.lost)
-                fprintf(stderr, "servicehost: service '%s' is registered again\n",
-                        printableName(service.name).c_str());
+                report("service '" + printableName(service.name) + "' is registered again");
             service.lost = false;
         } else if (!service.lost) {
-            fprintf(stderr, "servicehost: %s; asking again\n",
-                    refusal(service.name, status).c_str());
+            report(refusal(service.name, status) + "; asking again");
             service.lost = true;
         }
     }

@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 #include <binder/Parcel.h>
+#include <startup/Report.h>
 #include <utils/TextOutput.h>
 
 namespace android {
@@ -38,8 +40,8 @@ void TransactionRecord::add(const std::string& service, uint32_t code, const Par
         return;
     if (mSize + longestLine(service, data) > kLimit) {
         mFull = true;
-        aerr << "servicehost: " << mPath.c_str() << " holds all it may (" << kLimit
-             << " bytes): no more transactions are recorded" << endl;
+        report(mPath + " holds all it may (" + std::to_string(kLimit) +
+               " bytes): no more transactions are recorded");
         return;
     }
     {

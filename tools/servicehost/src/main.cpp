@@ -3,12 +3,10 @@
 // with each manager started after one went away.
 #include <binder/BinderServer.h>
 #include <startup/Daemon.h>
-#include <startup/DescriptorLimit.h>
-#include <startup/StandardStreams.h>
+#include <startup/Program.h>
+#include <startup/Report.h>
 #include <utils/StatusText.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -20,40 +18,34 @@
 using namespace android;
 
 int main(int argc, char** argv) {
-    if (!ensureStandardStreams()) {
-        fprintf(stderr, "servicehost: open /dev/null: %s\n", strerror(errno));
-        return 1;
-    }
+    startProgram("servicehost", ProgramKind::Server);
     HostArguments arguments;
     std::string problem;
-    if (!parseHostArguments(argc, argv, &arguments, &problem)) {
-        fprintf(stderr, "servicehost: %s\n", problem.c_str());
-        return 2;
-    }
+    if (!parseHostArguments(argc, argv, &arguments, &problem))
+        usageError(problem);
 
-    Daemon::start("servicehost", arguments.background);
+    Daemon::start(arguments.background);
     TransactionRecord record;
     status_t status = OK;
     if (!arguments.recordFile.empty()) {
         status = record.open(arguments.recordFile);
         if (status != OK)
-            Daemon::fail("cannot open " + arguments.recordFile + ": " + strerror(-status));
+            fail("cannot open " + arguments.recordFile + ": " + strerror(-status));
     }
-    raiseDescriptorLimit();
     BinderServer server;
     server.stopOnTerminationSignals();
     // Listen first: a client may call a service as soon as it is registered.
     status = server.listenForProcess();
     if (status != OK)
-        Daemon::fail("cannot listen: " + server.listenProblem());
+        fail("cannot listen: " + server.listenProblem());
     Registrar registrar(arguments.services, record);
     if (!registrar.registerAll(&problem))
-        Daemon::fail(problem);
+        fail(problem);
     registrar.keepRegistered();
     Daemon::ready();
     status = server.serve();
     if (status != OK) {
-        fprintf(stderr, "servicehost: %s\n", statusText(status));
+        report(statusText(status));
         return 1;
     }
     return 0;

@@ -7,17 +7,16 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
+#include <startup/Program.h>
+#include <startup/Report.h>
 #include <utils/WriteFully.h>
 
 using android::writeFully;
 
 namespace {
 
-const char* gProgram = "";
 // The write end of the readiness pipe in a background child, -1 otherwise.
 int gReadiness = -1;
 constexpr char kReady = 'R';
@@ -36,7 +35,7 @@ constexpr char kReady = 'R';
     if (!said.empty() && said[0] == kReady)
         _exit(0);
     if (said.empty())
-        said = std::string(gProgram) + ": stopped before it was ready\n";
+        said = std::string(programName()) + ": stopped before it was ready\n";
     writeFully(STDERR_FILENO, said.data(), said.size());
     _exit(1);
 }
@@ -44,18 +43,17 @@ constexpr char kReady = 'R';
 void redirectToNull() {
     int null = open("/dev/null", O_RDWR | O_CLOEXEC);
     if (null < 0)
-        Daemon::failCall("open /dev/null");
+        failCall("open /dev/null");
     for (int fd = 0; fd <= 2; ++fd) {
         if (dup2(null, fd) < 0)
-            Daemon::failCall("dup2");
+            failCall("dup2");
     }
     close(null);
 }
 
 }  // namespace
 
-void Daemon::start(const char* program, bool background) {
-    gProgram = program;
+void Daemon::start(bool background) {
     // Every file a server makes is given its mode: an inherited umask
     // (systemd's 022, say) would take other users' write permission off
     // root's sockets, and with it their means to connect.
@@ -74,6 +72,7 @@ void Daemon::start(const char* program, bool background) {
     }
     close(ends[0]);
     setsid();
+    sendFailuresTo(ends[1]);
     gReadiness = ends[1];
 }
 
@@ -84,14 +83,5 @@ void Daemon::ready() {
     writeFully(gReadiness, &kReady, 1);
     close(gReadiness);
     gReadiness = -1;
-}
-
-void Daemon::fail(const std::string& message) {
-    const std::string line = std::string(gProgram) + ": " + message + "\n";
-    writeFully(gReadiness >= 0 ? gReadiness : STDERR_FILENO, line.data(), line.size());
-    exit(1);
-}
-
-void Daemon::failCall(const char* call) {
-    fail(std::string(call) + ": " + strerror(errno));
+    sendFailuresTo(-1);
 }

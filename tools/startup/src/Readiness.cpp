@@ -5,10 +5,11 @@
 
 #include <cerrno>
 #include <cstddef>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include <startup/Report.h>
 #include <utils/StatusText.h>
 #include <utils/UniqueFd.h>
 
@@ -46,9 +47,9 @@ status_t sendReady() {
 
 }  // namespace
 
-status_t notifyReady(const char* program) {
+status_t notifyReady() {
     const status_t status = sendReady();
     if (status != android::OK)
-        fprintf(stderr, "%s: cannot notify readiness: %s\n", program, android::statusText(status));
+        report(std::string("cannot notify readiness: ") + android::statusText(status));
     return status;
 }

@@ -7,4 +7,4 @@
 // abstract namespace) that the program is ready: one "READY=1" datagram.
 // OK when sent or when no socket was given; otherwise a negative errno,
 // and one line on standard error: "program: cannot notify readiness: ...".
-android::status_t notifyReady(const char* program);
+android::status_t notifyReady();

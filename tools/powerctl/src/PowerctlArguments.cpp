@@ -1,0 +1,64 @@
+#include "PowerctlArguments.h"
+
+#include <startup/StrictInteger.h>
+
+#include <cstring>
+
+namespace {
+
+constexpr const char kUsage[] =
+    "usage: powerctl [--module-dir DIR] CALL... (CALL: init | interactive ON | hint HINT [DATA])";
+
+std::optional<int32_t> parseStrictInt32(const char* text) {
+    const auto value = parseStrictInteger(text, INT32_MIN, INT32_MAX);
+    if (!value)
+        return std::nullopt;
+    return static_cast<int32_t>(*value);
+}
+
+bool refuse(const std::string& mistake, std::string* problem) {
+    *problem = mistake + "; " + kUsage;
+    return false;
+}
+
+}  // namespace
+
+bool parsePowerctlArguments(int argc, char** argv, PowerctlArguments* out, std::string* problem) {
+    int i = 1;
+    if (i < argc && strcmp(argv[i], "--module-dir") == 0) {
+        if (i + 1 >= argc)
+            return refuse("--module-dir needs a directory", problem);
+        out->moduleDir = argv[i + 1];
+        i += 2;
+    }
+    while (i < argc) {
+        const std::string word = argv[i++];
+        if (word == "init") {
+            out->calls.push_back({Call::kInit, 0, std::nullopt});
+        } else if (word == "interactive") {
+            const auto on = parseStrictInt32(i < argc ? argv[i] : nullptr);
+            if (!on)
+                return refuse("interactive needs an integer ON", problem);
+            out->calls.push_back({Call::kInteractive, *on, std::nullopt});
+            ++i;
+        } else if (word == "hint") {
+            const auto hint = parseStrictInt32(i < argc ? argv[i] : nullptr);
+            if (!hint)
+                return refuse("hint needs an integer HINT", problem);
+            ++i;
+            // DATA is optional: an integer next is taken as DATA.
+            const auto data = parseStrictInteger(i < argc ? argv[i] : nullptr, INTPTR_MIN, INTPTR_MAX);
+            std::optional<intptr_t> value;
+            if (data) {
+                value = static_cast<intptr_t>(*data);
+                ++i;
+            }
+            out->calls.push_back({Call::kHint, *hint, value});
+        } else {
+            return refuse("unknown call '" + word + "'", problem);
+        }
+    }
+    if (out->calls.empty())
+        return refuse("no call given", problem);
+    return true;
+}

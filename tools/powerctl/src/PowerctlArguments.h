@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// One call to make on the power module.
+struct Call {
+    enum Kind { kInit, kInteractive, kHint } kind;
+    int32_t number = 0;
+    std::optional<intptr_t> data;
+};
+
+struct PowerctlArguments {
+    // None for the loader's own module directory.
+    std::optional<std::string> moduleDir;
+    std::vector<Call> calls;
+};
+
+// Parses the whole command line, so that every call is checked before the
+// first is made; on a mistake, returns false with one line (without the
+// program name) in problem.
+bool parsePowerctlArguments(int argc, char** argv, PowerctlArguments* out, std::string* problem);

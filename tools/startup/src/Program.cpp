@@ -1,0 +1,23 @@
+#include <startup/Program.h>
+
+#include <startup/DescriptorLimit.h>
+#include <startup/Report.h>
+#include <startup/StandardStreams.h>
+
+namespace {
+
+const char* gName = "";
+
+}  // namespace
+
+void startProgram(const char* name, ProgramKind kind) {
+    gName = name;
+    if (!ensureStandardStreams())
+        failCall("open /dev/null");
+    if (kind == ProgramKind::Server)
+        raiseDescriptorLimit();
+}
+
+const char* programName() {
+    return gName;
+}
