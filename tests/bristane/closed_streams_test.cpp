@@ -64,11 +64,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     ModuleHost, ClosedStreamsTest,
-    ::testing::Values(
-        ClosedStreams{"AllThree", kModuleHost, testsupport::kAllClosed},
-        ClosedStreams{"StandardError", kModuleHost, Streams{Stream::Captured, Stream::Closed}},
-        ClosedStreams{"InputAndOutput", kModuleHost,
-                      Streams{Stream::Closed, Stream::Captured, true}}),
+    ::testing::Values(ClosedStreams{"AllThree", kModuleHost, testsupport::kAllClosed},
+                      ClosedStreams{"StandardError", kModuleHost,
+                                    Streams{Stream::Captured, Stream::Closed}},
+                      ClosedStreams{"InputAndOutput", kModuleHost,
+                                    Streams{Stream::Closed, Stream::Captured, true}}),
     testsupport::case_name);
 
 TEST(ModuleDescriptors, ChildStartedAfterAHintInheritsNone) {

@@ -14,9 +14,9 @@
 #include <binder/BinderServer.h>
 #include <binder/Parcel.h>
 #include <testsupport/case_name.h>
+#include <testsupport/isolation.h>
 #include <testsupport/wait.h>
 #include <testsupport/wire.h>
-#include <testsupport/isolation.h>
 #include <utils/String8.h>
 
 #include "platform_world.h"
@@ -219,14 +219,14 @@ TEST_P(ProgramStart, FailsWithOneLineAndStatus1) {
     EXPECT_EQ(run.out, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ProgramStart,
-    testing::Values(StartFailure{"ASecondManager",
-                                 true,
-                                 "servicemanager",
-                                 {"--daemon"},
-                                 "servicemanager: a service manager is already running\n"}),
-    testsupport::case_name);
+INSTANTIATE_TEST_SUITE_P(Table, ProgramStart,
+                         testing::Values(StartFailure{
+                             "ASecondManager",
+                             true,
+                             "servicemanager",
+                             {"--daemon"},
+                             "servicemanager: a service manager is already running\n"}),
+                         testsupport::case_name);
 
 // Short of descriptors, the host fails at one step or another as the limit
 // grows, always with one line that names the step and the system's reason,
@@ -275,8 +275,8 @@ TEST(Programs, AHostStartedBeforeItsManagerRegistersOnceItComes) {
         std::ifstream file(said);
         return std::string(std::istreambuf_iterator<char>(file), {});
     };
-    EXPECT_TRUE(testsupport::wait_until([&] { return readSaid() == waiting; },
-                                        std::chrono::seconds(20)));
+    EXPECT_TRUE(
+        testsupport::wait_until([&] { return readSaid() == waiting; }, std::chrono::seconds(20)));
     startManager();
     starting.join();
     EXPECT_EQ(host.status, 0);

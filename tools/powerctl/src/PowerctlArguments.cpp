@@ -47,7 +47,8 @@ bool parsePowerctlArguments(int argc, char** argv, PowerctlArguments* out, std::
                 return refuse("hint needs an integer HINT", problem);
             ++i;
             // DATA is optional: an integer next is taken as DATA.
-            const auto data = parseStrictInteger(i < argc ? argv[i] : nullptr, INTPTR_MIN, INTPTR_MAX);
+            const auto data =
+                parseStrictInteger(i < argc ? argv[i] : nullptr, INTPTR_MIN, INTPTR_MAX);
             std::optional<intptr_t> value;
             if (data) {
                 value = static_cast<intptr_t>(*data);
