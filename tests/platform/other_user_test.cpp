@@ -351,9 +351,15 @@ std::string nameOf(size_t index, size_t length) {
 }
 
 // Whether the project's programs run through an emulator.
-bool emulated() {
-    return testsupport::program_command("servicemanager", {}).front() !=
+// Whether a daemon's resident size is its own: under an emulator it would be
+// the emulator's, and a sanitizer's shadow memory multiplies it.
+bool sizesAreTheDaemons() {
+#ifdef TARSEL_SANITIZED
+    return false;
+#else
+    return testsupport::program_command("servicemanager", {}).front() ==
            testsupport::program_path("servicemanager");
+#endif
 }
 
 struct Cap {
@@ -394,8 +400,7 @@ TEST_P(RegistrantCaps, RefuseAnAdmittedUserPastItsLimit) {
     EXPECT_EQ(size_t(counts[0]), c.accepted);
     EXPECT_EQ(size_t(counts[1]), 20000 - c.accepted);
     EXPECT_EQ(counts[2], 0);
-    // Under an emulator the figures would be the emulator's.
-    if (!emulated()) {
+    if (sizesAreTheDaemons()) {
         const testsupport::ResidentSize size =
             testsupport::resident_size(testsupport::find_process("servicemanager"));
         EXPECT_GT(size.peak_kib, 0u);
