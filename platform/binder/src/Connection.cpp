@@ -40,7 +40,7 @@ status_t Connection::transact(uint32_t objectId, uint32_t code, const Parcel& da
     if (reply == nullptr)
         reply = &discarded;
     reply->freeData();
-    if (data.dataSize() > frame::kMaxPayload)
+    if (data.dataSize() > kMaxPayloadSize)
         return FAILED_TRANSACTION;
     std::lock_guard<std::mutex> lock(mLock);
     if (mBroken.load())
