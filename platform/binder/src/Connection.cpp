@@ -21,16 +21,12 @@ std::shared_ptr<Connection> Connection::open(int fd) {
         errno = -fd;
         return nullptr;
     }
-    return std::shared_ptr<Connection>(new Connection(fd));
-}
-
-Connection::~Connection() {
-    close(mFd);
+    return std::shared_ptr<Connection>(new Connection(UniqueFd(fd)));
 }
 
 bool Connection::peerGone() const {
     // Only the hang-up is asked for: a reply being read is no sign of it.
-    pollfd watched{mFd, POLLRDHUP, 0};
+    pollfd watched{mFd.get(), POLLRDHUP, 0};
     return poll(&watched, 1, 0) > 0 && (watched.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
 }
 
@@ -78,7 +74,7 @@ status_t Connection::send(uint32_t objectId, uint32_t code, const Parcel& data, 
     message.msg_iov = parts;
     message.msg_iovlen = data.dataSize() > 0 ? 2 : 1;
     while (message.msg_iovlen > 0) {
-        ssize_t n = sendmsg(mFd, &message, MSG_NOSIGNAL);
+        ssize_t n = sendmsg(mFd.get(), &message, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -105,7 +101,7 @@ status_t Connection::receive(Parcel* reply) {
     frame::Header header;
     bool headerRead = false;
     while (have < want) {
-        ssize_t n = recv(mFd, mBuffer.data() + have, mBuffer.size() - have, 0);
+        ssize_t n = recv(mFd.get(), mBuffer.data() + have, mBuffer.size() - have, 0);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)

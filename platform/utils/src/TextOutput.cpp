@@ -84,7 +84,7 @@ TextOutput& TextOutput::print(const char* text, size_t length) {
 void TextOutput::flush() {
     if (mPending.empty())
         return;
-    const int error = writeFully(mFd, mPending.data(), mPending.size());
+    const int error = -writeFully(mFd, mPending.data(), mPending.size());
     if (error != 0 && mWriteError == 0)
         mWriteError = error;
     mPending.clear();
