@@ -26,8 +26,13 @@ constexpr size_t kMiB = 1024 * 1024;
 constexpr size_t kPeakBoundKib = 64 * 1024;
 constexpr size_t kAfterBoundKib = 16 * 1024;
 
-// The owner's command is answered within this, however the flood goes.
+// The owner's command is answered within this, however the flood goes; a
+// sanitizer makes every daemon many times slower.
+#ifdef TARSEL_SANITIZED
+constexpr auto kOwnerServedWithin = std::chrono::seconds(10);
+#else
 constexpr auto kOwnerServedWithin = std::chrono::seconds(1);
+#endif
 
 struct FloodKind {
     const char* what;
