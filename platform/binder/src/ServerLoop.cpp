@@ -22,8 +22,6 @@ namespace {
 // After accept fails for want of descriptors, the listener rests this long
 // instead of waking the loop over and over.
 constexpr auto kAcceptPause = std::chrono::milliseconds(100);
-// Connections accepted per turn at most, before what is ready is served.
-constexpr int kAcceptsPerTurn = 8;
 // Events taken from epoll per wake.
 constexpr int kEventsPerWake = 64;
 // Buffers from this size on, such as a large request, reply or list page,
@@ -89,30 +87,28 @@ void ServerLoop::watchListener(bool on) {
     mListening = on;
 }
 
-void ServerLoop::acceptSome() {
-    for (int accepted = 0; accepted < kAcceptsPerTurn; ++accepted) {
-        UniqueFd fd = aboveStandardStreams(
-            UniqueFd(accept4(mListener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC)));
-        if (!fd.valid()) {
-            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
-                mListenerRestsUntil = Clock::now() + kAcceptPause;
-                watchListener(false);
-            }
-            return;
+void ServerLoop::acceptOne() {
+    UniqueFd fd = aboveStandardStreams(
+        UniqueFd(accept4(mListener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC)));
+    if (!fd.valid()) {
+        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+            mListenerRestsUntil = Clock::now() + kAcceptPause;
+            watchListener(false);
         }
-        // Its messages carry their senders' credentials: the socket takes
-        // SO_PASSCRED from the listener (see address::listenAt).
-        // The connecting user, for its share of connections and bytes; who
-        // sends each request is read from the request itself.
-        ucred credentials{};
-        socklen_t length = sizeof credentials;
-        if (getsockopt(fd.get(), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
-            continue;
-        try {
-            keep(std::move(fd), credentials.uid);
-        } catch (const std::bad_alloc&) {
-            // Not kept: that connection alone is closed.
-        }
+        return;
+    }
+    // Its messages carry their senders' credentials: the socket takes
+    // SO_PASSCRED from the listener (see address::listenAt).
+    // The connecting user, for its share of connections and bytes; who
+    // sends each request is read from the request itself.
+    ucred credentials{};
+    socklen_t length = sizeof credentials;
+    if (getsockopt(fd.get(), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
+        return;
+    try {
+        keep(std::move(fd), credentials.uid);
+    } catch (const std::bad_alloc&) {
+        // Not kept: that connection alone is closed.
     }
 }
 
@@ -243,8 +239,11 @@ status_t ServerLoop::run() {
             else
                 onEvents(*static_cast<Held*>(source), events[i].events);
         }
+        // One new connection per turn, after what was ready is served: a
+        // process doing connect() and close() in a loop costs a served
+        // client one accept at most.
         if (acceptNow)
-            acceptSome();
+            acceptOne();
         if (!mBusy.empty() || !mListening) {
             const Clock::time_point now = Clock::now();
             closeOverdue(now);

@@ -55,9 +55,9 @@ private:
         std::list<Held>::iterator self;
     };
 
-    // Accepts a few connections, so that connecting cannot keep the loop
-    // from serving the connections it has.
-    void acceptSome();
+    // Accepts one connection, so that connecting cannot keep the loop from
+    // serving the connections it has.
+    void acceptOne();
     void keep(UniqueFd fd, uid_t user);
     // Serves one connection's events; false when it is over.
     static bool serve(PeerConnection& connection, uint32_t events);
