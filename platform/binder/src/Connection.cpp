@@ -17,10 +17,8 @@ constexpr size_t kFirstRead = 64 * 1024;
 }  // namespace
 
 std::shared_ptr<Connection> Connection::open(int fd) {
-    if (fd < 0) {
-        errno = -fd;
+    if (fd < 0)
         return nullptr;
-    }
     return std::shared_ptr<Connection>(new Connection(UniqueFd(fd)));
 }
 

@@ -16,7 +16,7 @@ namespace android {
 class Connection {
 public:
     // A connection over fd, a socket from address::connectTo...; null when
-    // fd is the negative errno of a failed connect, with errno set to it.
+    // fd is the negative status of a failed connect.
     static std::shared_ptr<Connection> open(int fd);
 
     Connection(const Connection&) = delete;
