@@ -123,14 +123,10 @@ void ServerLoop::keep(UniqueFd fd, uid_t user) {
         mIdle.pop_back();
         return;
     }
-    epoll_event event{};
-    event.events = EPOLLIN;
-    event.data.ptr = &held;
-    if (epoll_ctl(mEpoll.get(), EPOLL_CTL_ADD, held.connection.fd(), &event) != 0) {
-        mIdle.pop_back();
-        return;
-    }
-    held.watched = EPOLLIN;
+    // Read at once, before it joins the epoll set: a client's first request
+    // is often there already, and a connection closed already goes without
+    // ever joining.
+    onEvents(held, EPOLLIN);
 }
 
 bool ServerLoop::serve(PeerConnection& connection, uint32_t events) {
@@ -164,7 +160,8 @@ bool ServerLoop::update(Held& held) {
         epoll_event event{};
         event.events = wanted;
         event.data.ptr = &held;
-        if (epoll_ctl(mEpoll.get(), EPOLL_CTL_MOD, held.connection.fd(), &event) != 0)
+        const int change = held.watched == 0 ? EPOLL_CTL_ADD : EPOLL_CTL_MOD;
+        if (epoll_ctl(mEpoll.get(), change, held.connection.fd(), &event) != 0)
             return false;
         held.watched = wanted;
     }
@@ -183,7 +180,8 @@ void ServerLoop::closePeer(Held& held) {
     const uint64_t id = held.connection.id();
     // Out of the set before the descriptor goes: a copy of it in a child
     // process must not keep it there.
-    epoll_ctl(mEpoll.get(), EPOLL_CTL_DEL, held.connection.fd(), nullptr);
+    if (held.watched != 0)
+        epoll_ctl(mEpoll.get(), EPOLL_CTL_DEL, held.connection.fd(), nullptr);
     std::list<Held>& in = held.busySince != Clock::time_point{} ? mBusy : mIdle;
     in.erase(held.self);
     if (mOnClosed)

@@ -44,8 +44,9 @@ public:
 private:
     using Clock = PeerConnection::Clock;
 
-    // A connection and what the loop knows of it: what epoll watches it for,
-    // and since when it has been busy, as its place in mBusy says.
+    // A connection and what the loop knows of it: what epoll watches it for
+    // (nothing before it joins the set), and since when it has been busy, as
+    // its place in mBusy says.
     struct Held {
         Held(UniqueFd fd, const CallingPeer& peer, PeerLimits& limits, uid_t user)
             : connection(std::move(fd), peer, limits, user) {}
