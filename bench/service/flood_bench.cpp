@@ -3,8 +3,9 @@
 // Runs in a private namespace with a manager and a host of its own, and
 // needs real root to flood as another user. Prints its ratios after
 // "== ratios", one "NAME<TAB>VALUE<TAB>AIM" a line. A daemon's wake costs
-// what is ready, not the connections it holds, so what a flood still costs
-// is the turns the flooding connections take.
+// what is ready, not the connections it holds (thousands, when many users
+// hold their shares), so what a flood still costs is the turns the flooding
+// connections take.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -40,6 +41,7 @@ struct FloodKind {
     size_t connections;
     std::vector<uint8_t> bytes;
     bool churn = false;  // two processes connecting and closing instead
+    size_t users = 1;    // each with that many connections: nobody and the users below it
 };
 
 std::vector<uint8_t> halfSentRequest() {
@@ -65,6 +67,7 @@ const std::vector<FloodKind>& floods() {
         {"unread 2 MiB echo replies on 256 connections, at the host", true, 256,
          largeEchoRequest()},
         {"connect churn by two processes, at the manager", false, 0, {}, true},
+        {"4,096 idle connections of 16 users, at the manager", false, 256, {}, false, 16},
     };
     return kinds;
 }
@@ -93,15 +96,20 @@ void BM_ListFlooded(benchmark::State& state) {
     std::unique_ptr<testsupport::ConnectChurn> churn;
     if (kind.churn)
         churn = std::make_unique<testsupport::ConnectChurn>(address, 2);
-    testsupport::Flood flood(address, kind.connections, kind.bytes);
-    if (!flood.wait_ready()) {
-        state.SkipWithError(flood.error().c_str());
-        return;
+    std::vector<std::unique_ptr<testsupport::Flood>> users;
+    for (size_t user = 0; user < kind.users; ++user) {
+        users.push_back(
+            std::make_unique<testsupport::Flood>(address, kind.connections, kind.bytes,
+                                                 static_cast<uid_t>(testsupport::kNobody - user)));
+        if (!users.back()->wait_ready()) {
+            state.SkipWithError(users.back()->error().c_str());
+            return;
+        }
     }
     listRepeatedly(state);
 }
 BENCHMARK(BM_ListFlooded)
-    ->DenseRange(0, 4)
+    ->DenseRange(0, 5)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime()
     ->MinTime(0.2);

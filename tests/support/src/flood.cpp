@@ -189,7 +189,8 @@ void ConnectChurn::stop() {
     fclose(counts);
 }
 
-Flood::Flood(const std::string& address, size_t count, std::vector<uint8_t> bytes, uid_t user) {
+Flood::Flood(const std::string& address, size_t count, const std::vector<uint8_t>& bytes,
+             uid_t user) {
     int report[2], release[2];
     if (pipe2(report, O_CLOEXEC) != 0)
         return;

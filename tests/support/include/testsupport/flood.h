@@ -24,7 +24,7 @@ public:
     // Starts the children, acting as user: together they connect count
     // times to address, send bytes once on each, never read, and keep every
     // connection open.
-    Flood(const std::string& address, size_t count, std::vector<uint8_t> bytes,
+    Flood(const std::string& address, size_t count, const std::vector<uint8_t>& bytes,
           uid_t user = kNobody);
     ~Flood();
     Flood(const Flood&) = delete;
