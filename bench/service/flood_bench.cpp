@@ -2,15 +2,17 @@
 // daemons, against the same listing unflooded, side by side in one run.
 // Runs in a private namespace with a manager and a host of its own, and
 // needs real root to flood as another user. Prints its ratios after
-// "== ratios", one "NAME<TAB>VALUE<TAB>AIM" a line. What a flood still
-// costs: every wake of a daemon's loop polls each connection it holds, up to
-// the flooding user's share of them.
+// "== ratios", one "NAME<TAB>VALUE<TAB>AIM" a line. A daemon's wake costs
+// what is ready, not the connections it holds (thousands, when many users
+// hold their shares), so what a flood still costs is the turns the flooding
+// connections take.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,8 @@ struct FloodKind {
     bool atHost;  // or at the manager
     size_t connections;
     std::vector<uint8_t> bytes;
+    bool churn = false;  // two processes connecting and closing instead
+    size_t users = 1;    // each with that many connections: nobody and the users below it
 };
 
 std::vector<uint8_t> halfSentRequest() {
@@ -46,12 +50,24 @@ std::vector<uint8_t> halfSentRequest() {
     return bytes;
 }
 
+// Echo requests as large as their replies may be, never read.
+std::vector<uint8_t> largeEchoRequest() {
+    std::vector<uint8_t> values;
+    while (values.size() + 8 <= 2 * kMiB - 1024)
+        values.insert(values.end(), {1, 0, 0, 0, 7, 0, 0, 0});  // i32 7
+    return testsupport::wire::request_frame(1, 1, values);
+}
+
 const std::vector<FloodKind>& floods() {
     static const std::vector<FloodKind> kinds = {
         {"idle connections past the descriptor limit, at the manager", false, 24000, {}},
         {"one byte on each of 10,000 connections, at the manager", false, 10000, {0x42}},
         {"half-sent 2 MiB requests on 1,000 connections, at the host", true, 1000,
          halfSentRequest()},
+        {"unread 2 MiB echo replies on 256 connections, at the host", true, 256,
+         largeEchoRequest()},
+        {"connect churn by two processes, at the manager", false, 0, {}, true},
+        {"4,096 idle connections of 16 users, at the manager", false, 256, {}, false, 16},
     };
     return kinds;
 }
@@ -77,15 +93,23 @@ void BM_ListFlooded(benchmark::State& state) {
     const std::string address =
         kind.atHost ? testsupport::wire::process_address(testsupport::find_process("servicehost"))
                     : testsupport::wire::manager_address();
-    testsupport::Flood flood(address, kind.connections, kind.bytes);
-    if (!flood.wait_ready()) {
-        state.SkipWithError(flood.error().c_str());
-        return;
+    std::unique_ptr<testsupport::ConnectChurn> churn;
+    if (kind.churn)
+        churn = std::make_unique<testsupport::ConnectChurn>(address, 2);
+    std::vector<std::unique_ptr<testsupport::Flood>> users;
+    for (size_t user = 0; user < kind.users; ++user) {
+        users.push_back(
+            std::make_unique<testsupport::Flood>(address, kind.connections, kind.bytes,
+                                                 static_cast<uid_t>(testsupport::kNobody - user)));
+        if (!users.back()->wait_ready()) {
+            state.SkipWithError(users.back()->error().c_str());
+            return;
+        }
     }
     listRepeatedly(state);
 }
 BENCHMARK(BM_ListFlooded)
-    ->DenseRange(0, 2)
+    ->DenseRange(0, 5)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime()
     ->MinTime(0.2);

@@ -4,7 +4,9 @@
 // root.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,10 +27,22 @@ constexpr size_t kMiB = 1024 * 1024;
 constexpr size_t kPeakBoundKib = 64 * 1024;
 constexpr size_t kAfterBoundKib = 16 * 1024;
 
+// The owner's command is answered within this, however the flood goes; a
+// sanitizer makes every daemon many times slower.
+#ifdef TARSEL_SANITIZED
+constexpr auto kOwnerServedWithin = std::chrono::seconds(10);
+#else
+constexpr auto kOwnerServedWithin = std::chrono::seconds(1);
+#endif
+
 struct FloodKind {
     const char* what;
-    size_t connections;
-    std::vector<uint8_t> bytes;  // what each connection sends, then holds
+    size_t connections;          // of each flooding user
+    std::vector<uint8_t> bytes;  // what each connection sends, then holds unread
+    size_t users = 1;            // flooding users: nobody and the users below it
+    bool churn = false;          // two processes connecting and closing instead
+    size_t daemonDescriptors = 16384;
+    size_t names = 0;  // names the manager lists besides the host's
 };
 
 // The first byte of a header: a started message that never goes on.
@@ -46,6 +60,38 @@ FloodKind halfSent() {
     std::vector<uint8_t> bytes = request_frame(0, 1, std::vector<uint8_t>(kMiB));
     testsupport::wire::set_field(bytes, testsupport::wire::kLengthAt, 2 * kMiB);
     return {"HalfSent2MiB", 1000, bytes};
+}
+
+// Echo requests to the host's service as large as its reply may be, each
+// answered with a copy the flooding user never reads.
+FloodKind unreadEchoReplies() {
+    std::vector<uint8_t> values;
+    while (values.size() + 8 <= 2 * kMiB - 1024)
+        values.insert(values.end(), {1, 0, 0, 0, 7, 0, 0, 0});  // i32 7
+    return {"UnreadEchoReplies", 256, request_frame(1, 1, values)};
+}
+
+// Requests for the first page of 20,000 names, 256 KiB each, never read.
+FloodKind unreadListPages() {
+    FloodKind kind{"UnreadListPages", 256, request_frame(0, 2, {1, 0, 0, 0, 0, 0, 0, 0})};
+    kind.names = 20000;
+    return kind;
+}
+
+// Two processes doing nothing but connect() and close().
+FloodKind connectChurn() {
+    FloodKind kind{"ConnectChurn", 0, {}};
+    kind.churn = true;
+    return kind;
+}
+
+// Four users, each holding its whole share of connections, at a descriptor
+// limit that all of them together would use up.
+FloodKind fourUsersAtTheDescriptorLimit() {
+    FloodKind kind{"FourUsersHoldingDescriptorsAt1024", 256, {}};
+    kind.users = 4;
+    kind.daemonDescriptors = 1024;
+    return kind;
 }
 
 enum class Target { Manager, Host };
@@ -69,31 +115,53 @@ void PrintTo(const FloodCase& c, std::ostream* os) {
     *os << nameOf(c);
 }
 
-// The descriptors a flooded daemon may have: fewer than the largest flood
-// opens, more than its own user's share of connections.
-constexpr size_t kDaemonDescriptors = 16384;
-
 struct Limits {
     bool flooded;
     bool addressSpace;
+    size_t descriptors;  // fewer than the largest flood opens
 };
 
 void startDaemon(const std::string& program, const std::vector<std::string>& arguments,
                  Limits limits) {
     std::vector<std::string> wrapper;
     if (limits.flooded)
-        wrapper = {"prlimit", "--nofile=" + std::to_string(kDaemonDescriptors)};
+        wrapper = {"prlimit", "--nofile=" + std::to_string(limits.descriptors)};
     if (limits.flooded && limits.addressSpace)
         wrapper.push_back("--as=" + std::to_string(1024 * kMiB));
     testsupport::start_daemon(program, arguments, wrapper);
 }
 
 // The owner's listing, with the host's service and its descriptor in it:
-// both daemons answered.
-void expectOwnerServed(const char* when) {
-    testsupport::RunResult list = testsupport::run_program("service", {"list"});
-    EXPECT_EQ(list.status, 0) << when << ": " << list.err;
-    EXPECT_EQ(list.out, "Found 1 services:\n0\ta: [x.IA]\n") << when;
+// both daemons answered, in time. Among many names, the owner checks the
+// host's name and calls it instead. Returns how long it took.
+std::chrono::milliseconds expectOwnerServed(const char* when, bool manyNames) {
+    const auto start = std::chrono::steady_clock::now();
+    if (manyNames) {
+        testsupport::RunResult check = testsupport::run_program("service", {"check", "a"});
+        EXPECT_EQ(check.out, "Service a: found\n") << when << ": " << check.err;
+        testsupport::RunResult call = testsupport::run_program("service", {"call", "a", "3"});
+        EXPECT_EQ(call.status, 0) << when << ": " << call.err;
+    } else {
+        testsupport::RunResult list = testsupport::run_program("service", {"list"});
+        EXPECT_EQ(list.status, 0) << when << ": " << list.err;
+        EXPECT_EQ(list.out, "Found 1 services:\n0\ta: [x.IA]\n") << when;
+    }
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
+    EXPECT_LT(took, kOwnerServedWithin) << when;
+    return took;
+}
+
+// Names of 40 characters, listed before the host's as if gone.
+std::vector<std::string> staleNames(size_t count) {
+    std::vector<std::string> arguments;
+    for (size_t i = 0; i < count; ++i) {
+        std::string name = std::to_string(i);
+        name.insert(0, 40 - name.size(), 'n');
+        arguments.push_back("--stale");
+        arguments.push_back(name);
+    }
+    return arguments;
 }
 
 class FloodFromAnotherUser : public testing::TestWithParam<FloodCase> {};
@@ -106,8 +174,10 @@ TEST_P(FloodFromAnotherUser, KeepsTheDaemonSmallAliveAndServing) {
     if (c.addressSpaceLimited)
         GTEST_SKIP() << "a sanitizer's shadow memory does not fit in 1 GiB of address space";
 #endif
-    startDaemon("servicemanager", {}, {c.target == Target::Manager, c.addressSpaceLimited});
-    startDaemon("servicehost", {"a=x.IA"}, {c.target == Target::Host, c.addressSpaceLimited});
+    startDaemon("servicemanager", staleNames(c.flood.names),
+                {c.target == Target::Manager, c.addressSpaceLimited, c.flood.daemonDescriptors});
+    startDaemon("servicehost", {"a=x.IA"},
+                {c.target == Target::Host, c.addressSpaceLimited, c.flood.daemonDescriptors});
     const char* program = c.target == Target::Manager ? "servicemanager" : "servicehost";
     const pid_t daemon = testsupport::find_process(program);
     ASSERT_GT(daemon, 0) << program;
@@ -115,17 +185,34 @@ TEST_P(FloodFromAnotherUser, KeepsTheDaemonSmallAliveAndServing) {
                                     ? testsupport::wire::manager_address()
                                     : testsupport::wire::process_address(daemon);
 
-    testsupport::Flood flood(address, c.flood.connections, c.flood.bytes);
-    ASSERT_TRUE(flood.wait_ready()) << flood.error();
-    expectOwnerServed("during the flood");
+    const bool manyNames = c.flood.names > 0;
+
+    std::unique_ptr<testsupport::ConnectChurn> churn;
+    std::vector<std::unique_ptr<testsupport::Flood>> floods;
+    size_t fullySent = 0;
+    if (c.flood.churn)
+        churn = std::make_unique<testsupport::ConnectChurn>(address, 2);
+    for (size_t user = 0; user < c.flood.users; ++user) {
+        floods.push_back(
+            std::make_unique<testsupport::Flood>(address, c.flood.connections, c.flood.bytes,
+                                                 static_cast<uid_t>(testsupport::kNobody - user)));
+        ASSERT_TRUE(floods.back()->wait_ready()) << floods.back()->error();
+        fullySent += floods.back()->fully_sent();
+    }
+    const auto servedDuring = expectOwnerServed("during the flood", manyNames);
     const testsupport::ResidentSize during = testsupport::resident_size(daemon);
-    flood.stop();
-    expectOwnerServed("after the flood");
+    if (churn != nullptr)
+        churn->stop();
+    floods.clear();
+    const auto servedAfter = expectOwnerServed("after the flood", manyNames);
     const testsupport::ResidentSize after = testsupport::resident_size(daemon);
 
-    printf("%s: peak %zu KiB, %zu KiB during, %zu KiB after; %zu of %zu connections sent all\n",
-           program, after.peak_kib, during.now_kib, after.now_kib, flood.fully_sent(),
-           c.flood.connections);
+    printf(
+        "%s: peak %zu KiB, %zu KiB during, %zu KiB after; %zu of %zu connections sent all; "
+        "%zu connections churned; owner served in %lld ms during, %lld ms after\n",
+        program, after.peak_kib, during.now_kib, after.now_kib, fullySent,
+        c.flood.connections * c.flood.users, churn != nullptr ? churn->connections() : 0,
+        static_cast<long long>(servedDuring.count()), static_cast<long long>(servedAfter.count()));
 #ifdef TARSEL_SANITIZED
     GTEST_SKIP() << "a sanitizer changes the memory a daemon uses: its figures are not checked";
 #endif
@@ -140,7 +227,11 @@ std::vector<FloodCase> floodCases() {
             for (bool limited : {false, true})
                 cases.push_back({target, kind, limited});
         }
+        cases.push_back({target, connectChurn(), false});
+        cases.push_back({target, fourUsersAtTheDescriptorLimit(), false});
     }
+    cases.push_back({Target::Host, unreadEchoReplies(), false});
+    cases.push_back({Target::Manager, unreadListPages(), false});
     return cases;
 }
 

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include <binder_private/TrustedUsers.h>
 #include <utils/StatusText.h>
 #include <utils/UniqueFd.h>
 
@@ -121,7 +122,7 @@ std::string processName(pid_t pid) {
 int connectToManager() {
     const uid_t me = geteuid();
     return connectChecked(managerName(),
-                          [me](const ucred& peer) { return peer.uid == 0 || peer.uid == me; });
+                          [me](const ucred& peer) { return isTrustedUser(peer.uid, me); });
 }
 
 int connectToProcess(pid_t pid) {

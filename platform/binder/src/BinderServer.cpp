@@ -60,8 +60,8 @@ void BinderServer::setConnectionClosedListener(ConnectionClosed listener) {
     mLoop->setConnectionClosedListener(std::move(listener));
 }
 
-void BinderServer::watch(int fd, DescriptorReady onReady) {
-    mLoop->watch(fd, std::move(onReady));
+status_t BinderServer::watch(int fd, DescriptorReady onReady) {
+    return mLoop->watch(fd, std::move(onReady));
 }
 
 void BinderServer::unwatch(int fd) {

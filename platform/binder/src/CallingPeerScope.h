@@ -1,6 +1,6 @@
 #pragma once
 
-#include <binder/BinderServer.h>
+#include <binder/CallingPeer.h>
 
 namespace android {
 

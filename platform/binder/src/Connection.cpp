@@ -17,20 +17,14 @@ constexpr size_t kFirstRead = 64 * 1024;
 }  // namespace
 
 std::shared_ptr<Connection> Connection::open(int fd) {
-    if (fd < 0) {
-        errno = -fd;
+    if (fd < 0)
         return nullptr;
-    }
-    return std::shared_ptr<Connection>(new Connection(fd));
-}
-
-Connection::~Connection() {
-    close(mFd);
+    return std::shared_ptr<Connection>(new Connection(UniqueFd(fd)));
 }
 
 bool Connection::peerGone() const {
     // Only the hang-up is asked for: a reply being read is no sign of it.
-    pollfd watched{mFd, POLLRDHUP, 0};
+    pollfd watched{mFd.get(), POLLRDHUP, 0};
     return poll(&watched, 1, 0) > 0 && (watched.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
 }
 
@@ -40,7 +34,7 @@ status_t Connection::transact(uint32_t objectId, uint32_t code, const Parcel& da
     if (reply == nullptr)
         reply = &discarded;
     reply->freeData();
-    if (data.dataSize() > frame::kMaxPayload)
+    if (data.dataSize() > kMaxPayloadSize)
         return FAILED_TRANSACTION;
     std::lock_guard<std::mutex> lock(mLock);
     if (mBroken.load())
@@ -78,7 +72,7 @@ status_t Connection::send(uint32_t objectId, uint32_t code, const Parcel& data, 
     message.msg_iov = parts;
     message.msg_iovlen = data.dataSize() > 0 ? 2 : 1;
     while (message.msg_iovlen > 0) {
-        ssize_t n = sendmsg(mFd, &message, MSG_NOSIGNAL);
+        ssize_t n = sendmsg(mFd.get(), &message, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -105,7 +99,7 @@ status_t Connection::receive(Parcel* reply) {
     frame::Header header;
     bool headerRead = false;
     while (have < want) {
-        ssize_t n = recv(mFd, mBuffer.data() + have, mBuffer.size() - have, 0);
+        ssize_t n = recv(mFd.get(), mBuffer.data() + have, mBuffer.size() - have, 0);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)

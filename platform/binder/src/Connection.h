@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <binder/Parcel.h>
+#include <utils/UniqueFd.h>
 
 namespace android {
 
@@ -15,9 +16,8 @@ namespace android {
 class Connection {
 public:
     // A connection over fd, a socket from address::connectTo...; null when
-    // fd is the negative errno of a failed connect, with errno set to it.
+    // fd is the negative status of a failed connect.
     static std::shared_ptr<Connection> open(int fd);
-    ~Connection();
 
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -35,7 +35,7 @@ public:
     bool peerGone() const;
 
 private:
-    explicit Connection(int fd) : mFd(fd) {}
+    explicit Connection(UniqueFd fd) : mFd(std::move(fd)) {}
 
     status_t exchange(uint32_t objectId, uint32_t code, const Parcel& data, Parcel* reply,
                       uint32_t flags);
@@ -45,7 +45,7 @@ private:
 
     // Held for a whole transaction: one request in flight at a time.
     std::mutex mLock;
-    int mFd;
+    const UniqueFd mFd;
     std::atomic<bool> mBroken{false};
     std::vector<uint8_t> mBuffer;
 };

@@ -1,9 +1,6 @@
 #include "Descriptor.h"
 
 #include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 
 namespace android {
 
@@ -11,11 +8,12 @@ int aboveStandardStreams(int fd) {
     constexpr int kFirstFree = 3;
     if (fd < 0 || fd >= kFirstFree)
         return fd;
-    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, kFirstFree);
-    const int error = errno;
-    close(fd);
-    errno = error;
-    return moved;
+    const UniqueFd low(fd);
+    return fcntl(low.get(), F_DUPFD_CLOEXEC, kFirstFree);
+}
+
+UniqueFd aboveStandardStreams(UniqueFd fd) {
+    return UniqueFd(aboveStandardStreams(fd.release()));
 }
 
 }  // namespace android

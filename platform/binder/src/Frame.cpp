@@ -37,7 +37,7 @@ bool decodeHeader(const uint8_t* in, Kind expected, Header* header) {
     header->flags = wire::get32(in + kFlagsAt);
     header->status = static_cast<status_t>(wire::get32(in + kStatusAt));
     header->payloadSize = wire::get32(in + kSizeAt);
-    return header->payloadSize <= kMaxPayload;
+    return header->payloadSize <= kMaxPayloadSize;
 }
 
 }  // namespace android::frame

@@ -3,14 +3,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <binder/ConnectionLimits.h>
 #include <utils/Errors.h>
 
 // The framing of a transaction on a connection: a fixed header of
 // little-endian u32 fields, then the payload (the parcel's bytes).
 namespace android::frame {
-
-// The largest payload either side sends or accepts.
-constexpr uint32_t kMaxPayload = 2u * 1024 * 1024;
 
 constexpr uint32_t kMagic = 0x52444E42;  // "BNDR"
 constexpr size_t kHeaderSize = 7 * 4;
@@ -29,7 +27,7 @@ struct Header {
 void encodeHeader(const Header& header, uint8_t* out);
 
 // Reads a header of the expected kind; false when the bytes are not one
-// (wrong magic or kind, a payload larger than kMaxPayload).
+// (wrong magic or kind, a payload larger than kMaxPayloadSize).
 bool decodeHeader(const uint8_t* in, Kind expected, Header* header);
 
 }  // namespace android::frame

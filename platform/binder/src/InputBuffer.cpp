@@ -1,7 +1,5 @@
 #include "InputBuffer.h"
 
-#include <new>
-
 #include "PeerLimits.h"
 
 namespace android {
@@ -44,8 +42,9 @@ InputBuffer::Progress InputBuffer::beginPayload() {
         return Progress::Refused;
     mReserved = mHeader.payloadSize;
     // Not value-initialised: the pages are touched only as bytes arrive.
-    mPayload.reset(new (std::nothrow) uint8_t[mHeader.payloadSize]);
-    return mPayload != nullptr ? Progress::Partial : Progress::Refused;
+    // An allocation that fails throws, ending this connection alone.
+    mPayload.reset(new uint8_t[mHeader.payloadSize]);
+    return Progress::Partial;
 }
 
 void InputBuffer::clear() {

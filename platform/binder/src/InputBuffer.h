@@ -33,8 +33,9 @@ public:
     size_t spaceSize() const;
 
     // Takes n bytes just received into space(). Refused when the header is
-    // not a request's, announces more than the sender may send, or its
-    // payload cannot be allocated: the connection must be dropped.
+    // not a request's or announces more than the sender may send: the
+    // connection must be dropped. Throws std::bad_alloc when the payload
+    // cannot be allocated.
     Progress received(size_t n);
 
     // The complete request.

@@ -1,33 +1,48 @@
 #include "PeerConnection.h"
 
 #include <sys/socket.h>
-#include <unistd.h>
+#include <sys/uio.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
-#include <binder/Parcel.h>
-
 #include "CallingPeerScope.h"
-#include "Frame.h"
 #include "ObjectTable.h"
 #include "PeerLimits.h"
 
 namespace android {
 
 namespace {
+
 // Reads per wake-up at most: a client that never stops sending takes its
 // turn with the others.
 constexpr int kReadsPerWake = 16;
+
+// The credentials of bytes that came with none, or of a request whose bytes
+// came from more than one process: no process, no user.
+constexpr ucred kNoSender{0, CallingPeer::kUnknownUid, CallingPeer::kUnknownUid};
+
 }  // namespace
 
-PeerConnection::PeerConnection(int fd, const CallingPeer& peer, PeerLimits& limits, uid_t user)
-    : mFd(fd), mPeer(peer), mLimits(limits), mUser(user), mIn(limits, user) {}
+PeerConnection::PeerConnection(UniqueFd fd, const CallingPeer& peer, PeerLimits& limits, uid_t user)
+    : mFd(std::move(fd)),
+      mPeer(peer),
+      mLimits(limits),
+      mUser(user),
+      mAdmitted(limits.admit(user)),
+      mSender(kNoSender),
+      mIn(limits, user) {}
 
 PeerConnection::~PeerConnection() {
-    close(mFd);
-    mLimits.leave(mUser);
+    forgetReply();
+    if (mAdmitted)
+        mLimits.leave(mUser);
+}
+
+PeerConnection::Clock::time_point PeerConnection::busySince() const {
+    if (wantsOutput())
+        return mReplyWaitingSince;
+    return mIn.started() ? mIn.startedAt() : Clock::time_point{};
 }
 
 bool PeerConnection::onReadable() {
@@ -44,10 +59,13 @@ bool PeerConnection::onReadable() {
         if (progress == InputBuffer::Progress::Refused)
             return false;
         if (progress == InputBuffer::Progress::Complete) {
-            answer(mIn.header(), mIn.payload());
-            mIn.clear();
+            answer();
             if (!flushOutput())
                 return false;
+            if (wantsOutput())
+                mReplyWaitingSince = Clock::now();
+            // One request per wake: the next one, if any, waits its turn.
+            return true;
         }
         // Less than asked for: the socket holds no more for now.
         if (static_cast<size_t>(n) < wanted)
@@ -66,9 +84,9 @@ ssize_t PeerConnection::receive(uint8_t* into, size_t size, ucred* sender) {
     message.msg_controllen = sizeof control;
     ssize_t n;
     do {
-        n = recvmsg(mFd, &message, MSG_CMSG_CLOEXEC);
+        n = recvmsg(mFd.get(), &message, MSG_CMSG_CLOEXEC);
     } while (n < 0 && errno == EINTR);
-    *sender = ucred{0, CallingPeer::kUnknownUid, CallingPeer::kUnknownUid};
+    *sender = kNoSender;
     for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
         if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_CREDENTIALS &&
             c->cmsg_len == CMSG_LEN(sizeof(ucred))) {
@@ -83,7 +101,7 @@ void PeerConnection::noteSender(const ucred& sender) {
     if (!mIn.started()) {
         mSender = sender;
     } else if (!sameSender) {
-        mSender = ucred{0, CallingPeer::kUnknownUid, CallingPeer::kUnknownUid};
+        mSender = kNoSender;
     }
 }
 
@@ -91,45 +109,71 @@ bool PeerConnection::onWritable() {
     return flushOutput();
 }
 
-void PeerConnection::answer(const frame::Header& request, const uint8_t* payload) {
-    Parcel data, reply;
+void PeerConnection::answer() {
+    const frame::Header& request = mIn.header();
+    auto reply = std::make_unique<Parcel>();
+    Parcel data;
     status_t status;
     sp<BBinder> target = ObjectTable::instance().find(request.objectId);
     if (target == nullptr) {
         status = DEAD_OBJECT;
-    } else if (data.setData(payload, request.payloadSize) != OK) {
+    } else if (data.setData(mIn.payload(), request.payloadSize) != OK) {
         status = BAD_VALUE;
     } else {
         CallingPeer caller = mPeer;
         caller.pid = mSender.pid;
         caller.uid = mSender.uid;
-        CallingPeerScope scope(caller, mFd);
-        status = target->transact(request.code, data, &reply, request.flags);
+        CallingPeerScope scope(caller, mFd.get());
+        status = target->transact(request.code, data, reply.get(), request.flags);
     }
-    if (status == OK && reply.dataSize() > frame::kMaxPayload)
-        status = FAILED_TRANSACTION;
-    if (status == OK) {
-        queueReply(status, reply.data(), reply.dataSize());
-    } else {
-        queueReply(status, nullptr, 0);
-    }
+    // The request's bytes leave the user's share before the reply's join it.
+    mIn.clear();
+    queueReply(status, status == OK ? std::move(reply) : nullptr);
 }
 
-void PeerConnection::queueReply(status_t status, const uint8_t* payload, size_t size) {
+void PeerConnection::queueReply(status_t status, std::unique_ptr<Parcel> payload) {
+    if (payload != nullptr && payload->dataSize() > kMaxPayloadSize) {
+        status = FAILED_TRANSACTION;
+        payload.reset();
+    }
+    if (payload != nullptr && payload->dataSize() > 0) {
+        // Counted until the client has taken it all: a client that does not
+        // read pins no more than its user's share.
+        const size_t size = frame::kHeaderSize + payload->dataSize();
+        if (mLimits.reserve(mUser, size)) {
+            mOutReserved = size;
+        } else {
+            status = NO_MEMORY;
+            payload.reset();
+        }
+    }
     frame::Header header;
     header.kind = frame::Kind::Reply;
     header.status = status;
-    header.payloadSize = static_cast<uint32_t>(size);
+    header.payloadSize = payload != nullptr ? static_cast<uint32_t>(payload->dataSize()) : 0;
+    frame::encodeHeader(header, mReplyHeader);
+    mReply = std::move(payload);
+    mOutSize = frame::kHeaderSize + header.payloadSize;
     mOutSent = 0;
-    mOut.resize(frame::kHeaderSize + size);
-    frame::encodeHeader(header, mOut.data());
-    if (size > 0)
-        std::copy(payload, payload + size, mOut.begin() + frame::kHeaderSize);
 }
 
 bool PeerConnection::flushOutput() {
-    while (mOutSent < mOut.size()) {
-        ssize_t n = send(mFd, mOut.data() + mOutSent, mOut.size() - mOutSent, MSG_NOSIGNAL);
+    while (mOutSent < mOutSize) {
+        // Header and payload leave in one call, without copying the payload.
+        iovec parts[2];
+        size_t count = 0;
+        if (mOutSent < frame::kHeaderSize)
+            parts[count++] = {mReplyHeader + mOutSent, frame::kHeaderSize - mOutSent};
+        const size_t payloadSent =
+            mOutSent > frame::kHeaderSize ? mOutSent - frame::kHeaderSize : 0;
+        if (mReply != nullptr && payloadSent < mReply->dataSize()) {
+            parts[count++] = {const_cast<uint8_t*>(mReply->data()) + payloadSent,
+                              mReply->dataSize() - payloadSent};
+        }
+        msghdr message{};
+        message.msg_iov = parts;
+        message.msg_iovlen = count;
+        const ssize_t n = sendmsg(mFd.get(), &message, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -137,9 +181,16 @@ bool PeerConnection::flushOutput() {
         mOutSent += static_cast<size_t>(n);
     }
     // Sent whole: the reply's buffer goes too.
-    std::vector<uint8_t>().swap(mOut);
-    mOutSent = 0;
+    forgetReply();
     return true;
+}
+
+void PeerConnection::forgetReply() {
+    mReply.reset();
+    mLimits.release(mUser, mOutReserved);
+    mOutReserved = 0;
+    mOutSize = 0;
+    mOutSent = 0;
 }
 
 }  // namespace android

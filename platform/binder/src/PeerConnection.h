@@ -3,12 +3,16 @@
 #include <sys/socket.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
-#include <binder/BinderServer.h>
+#include <binder/CallingPeer.h>
+#include <binder/Parcel.h>
+#include <utils/UniqueFd.h>
 
+#include "Frame.h"
 #include "InputBuffer.h"
 
 namespace android {
@@ -19,48 +23,64 @@ class PeerLimits;
 // request at a time: while a reply has not been taken by the client, no
 // further request of that client is read, so a client that stops reading
 // holds up nobody but itself. It holds at most one request and one reply,
-// each freed once done with, and counts as one of user's connections in
-// limits from construction on.
+// each counted against the connecting user's share and freed once done
+// with. It asks limits to admit it as one of user's connections, and leaves
+// its share when it goes.
 class PeerConnection {
 public:
-    PeerConnection(int fd, const CallingPeer& peer, PeerLimits& limits, uid_t user);
+    using Clock = InputBuffer::Clock;
+
+    PeerConnection(UniqueFd fd, const CallingPeer& peer, PeerLimits& limits, uid_t user);
     ~PeerConnection();
 
     PeerConnection(const PeerConnection&) = delete;
     PeerConnection& operator=(const PeerConnection&) = delete;
 
-    int fd() const { return mFd; }
+    // False when the user held all its share of connections already: the
+    // connection must go at once.
+    bool admitted() const { return mAdmitted; }
+    int fd() const { return mFd.get(); }
     uint64_t id() const { return mPeer.connectionId; }
-    bool wantsInput() const { return mOutSent == mOut.size(); }
-    bool wantsOutput() const { return mOutSent < mOut.size(); }
-    // Whether part of a request has arrived, and since when.
-    bool requestStarted() const { return mIn.started(); }
-    InputBuffer::Clock::time_point requestStartedAt() const { return mIn.startedAt(); }
+    bool wantsInput() const { return !wantsOutput(); }
+    bool wantsOutput() const { return mOutSent < mOutSize; }
+    // Since when the exchange under way has waited on the client: the first
+    // byte of its request, or its reply being left unsent. The epoch when
+    // nothing is under way.
+    Clock::time_point busySince() const;
 
     // Each returns false when the connection is over: closed by the client,
-    // failed, or dropped for sending what is not a request.
+    // failed, or dropped for sending what is not a request. Allocations that
+    // fail throw std::bad_alloc.
     bool onReadable();
     bool onWritable();
 
 private:
     // recv() that also gives the credentials the kernel attached to the
-    // bytes (pid 0 and CallingPeer::kUnknownUid when none came).
+    // bytes (kNoSender when none came).
     ssize_t receive(uint8_t* into, size_t size, ucred* sender);
     // Records who sent the bytes now arriving: a request whose bytes came
     // from different processes belongs to no one.
     void noteSender(const ucred& sender);
-    void answer(const frame::Header& request, const uint8_t* payload);
-    void queueReply(status_t status, const uint8_t* payload, size_t size);
+    void answer();
+    // Queues the reply: payload when its status is OK and it fits its
+    // receiver's share, otherwise a short error reply.
+    void queueReply(status_t status, std::unique_ptr<Parcel> payload);
     bool flushOutput();
+    void forgetReply();
 
-    const int mFd;
+    const UniqueFd mFd;
     const CallingPeer mPeer;
     PeerLimits& mLimits;
     const uid_t mUser;
-    ucred mSender{0, CallingPeer::kUnknownUid, CallingPeer::kUnknownUid};
+    const bool mAdmitted;
+    ucred mSender;
     InputBuffer mIn;
-    std::vector<uint8_t> mOut;
+    uint8_t mReplyHeader[frame::kHeaderSize] = {};
+    std::unique_ptr<Parcel> mReply;
+    size_t mOutSize = 0;  // the reply's header and payload
     size_t mOutSent = 0;
+    size_t mOutReserved = 0;
+    Clock::time_point mReplyWaitingSince{};
 };
 
 }  // namespace android

@@ -2,15 +2,24 @@
 
 namespace android {
 
+void PeerLimits::setDescriptorLimit(size_t descriptors) {
+    const size_t kept = mLimits.descriptorsKeptForTrusted;
+    mUntrustedCap = descriptors > kept ? descriptors - kept : 0;
+}
+
 bool PeerLimits::admit(uid_t user) {
-    const size_t cap =
-        trusted(user) ? mLimits.connectionsPerTrustedUser : mLimits.connectionsPerUser;
+    const bool isTrusted = trusted(user);
+    const size_t cap = isTrusted ? mLimits.connectionsPerTrustedUser : mLimits.connectionsPerUser;
+    if (!isTrusted && mUntrustedConnections >= mUntrustedCap)
+        return false;
     Share& share = mShares[user];
     if (share.connections >= cap) {
         forgetIfIdle(user);
         return false;
     }
     ++share.connections;
+    if (!isTrusted)
+        ++mUntrustedConnections;
     return true;
 }
 
@@ -19,6 +28,8 @@ void PeerLimits::leave(uid_t user) {
     if (found == mShares.end() || found->second.connections == 0)
         return;
     --found->second.connections;
+    if (!trusted(user))
+        --mUntrustedConnections;
     forgetIfIdle(user);
 }
 

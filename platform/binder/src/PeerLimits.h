@@ -2,31 +2,36 @@
 
 #include <sys/types.h>
 
-#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <unordered_map>
 
 #include <binder/ConnectionLimits.h>
+#include <binder_private/TrustedUsers.h>
 
 namespace android {
 
 // Each user's share of a server: the connections it holds and the bytes of
-// its requests under way, against the limits. The server's own user and
-// root get the trusted shares.
+// its requests and replies under way, against the limits. The server's own
+// user and root get the trusted shares; every other user together holds no
+// more connections than the server's descriptors less those kept for them.
 class PeerLimits {
 public:
     explicit PeerLimits(uid_t owner) : mOwner(owner) {}
 
     void configure(const ConnectionLimits& limits) { mLimits = limits; }
     const ConnectionLimits& limits() const { return mLimits; }
+    // The server's limit on descriptors, of which the untrusted users share
+    // all but limits().descriptorsKeptForTrusted.
+    void setDescriptorLimit(size_t descriptors);
 
     // Counts a new connection of user; false, counting nothing, when the
     // user holds all its share already.
     bool admit(uid_t user);
     void leave(uid_t user);
 
-    // Counts bytes of a request under way against user's share; false,
-    // counting nothing, when they do not fit.
+    // Counts bytes of a request or reply under way against user's share;
+    // false, counting nothing, when they do not fit.
     bool reserve(uid_t user, size_t bytes);
     void release(uid_t user, size_t bytes);
 
@@ -36,13 +41,15 @@ private:
         size_t pendingBytes = 0;
     };
 
-    bool trusted(uid_t user) const { return user == mOwner || user == 0; }
+    bool trusted(uid_t user) const { return isTrustedUser(user, mOwner); }
     // Forgets a user that holds nothing any more.
     void forgetIfIdle(uid_t user);
 
     const uid_t mOwner;
     ConnectionLimits mLimits;
     std::unordered_map<uid_t, Share> mShares;
+    size_t mUntrustedConnections = 0;
+    size_t mUntrustedCap = SIZE_MAX;
 };
 
 }  // namespace android

@@ -1,13 +1,16 @@
 #include "ServerLoop.h"
 
 #include <fcntl.h>
-#include <poll.h>
+#include <malloc.h>
+#include <sys/epoll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "Address.h"
@@ -20,29 +23,43 @@ namespace {
 // After accept fails for want of descriptors, the listener rests this long
 // instead of waking the loop over and over.
 constexpr auto kAcceptPause = std::chrono::milliseconds(100);
+// Events taken from epoll per wake.
+constexpr int kEventsPerWake = 64;
+// Buffers from this size on, such as a large request, reply or list page,
+// are mapped on their own, so that freeing one gives its memory back to the
+// system at once: what a flood made a daemon hold leaves with the flood.
+constexpr int kMappedBufferSize = 64 * 1024;
 
 }  // namespace
 
 ServerLoop::ServerLoop() : mLimits(geteuid()) {
+    mEpoll = aboveStandardStreams(UniqueFd(epoll_create1(EPOLL_CLOEXEC)));
     int ends[2];
-    if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
-        mWakeStatus = -errno;
+    if (!mEpoll.valid() || pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
+        mSetupStatus = -errno;
         return;
     }
-    mWakeRead = aboveStandardStreams(ends[0]);
-    mWakeWrite = aboveStandardStreams(ends[1]);
-    if (mWakeRead < 0 || mWakeWrite < 0)
-        mWakeStatus = -errno;
+    mWakeRead = aboveStandardStreams(UniqueFd(ends[0]));
+    mWakeWrite = aboveStandardStreams(UniqueFd(ends[1]));
+    mWatchedSet = aboveStandardStreams(UniqueFd(epoll_create1(EPOLL_CLOEXEC)));
+    epoll_event wake{};
+    wake.events = EPOLLIN;
+    wake.data.ptr = &mWakeRead;
+    epoll_event watched{};
+    watched.events = EPOLLIN;
+    watched.data.ptr = &mWatchedSet;
+    if (!mWakeRead.valid() || !mWakeWrite.valid() || !mWatchedSet.valid() ||
+        epoll_ctl(mEpoll.get(), EPOLL_CTL_ADD, mWakeRead.get(), &wake) != 0 ||
+        epoll_ctl(mEpoll.get(), EPOLL_CTL_ADD, mWatchedSet.get(), &watched) != 0) {
+        mSetupStatus = -errno;
+    }
 }
 
 ServerLoop::~ServerLoop() {
-    mPeers.clear();
+    mIdle.clear();
+    mBusy.clear();
     if (mListener >= 0)
         address::closeListener(mListener, mListenPath);
-    for (int fd : {mWakeRead, mWakeWrite}) {
-        if (fd >= 0)
-            close(fd);
-    }
 }
 
 status_t ServerLoop::listen(const std::string& name) {
@@ -51,7 +68,15 @@ status_t ServerLoop::listen(const std::string& name) {
     const int fd = address::listenAt(name, &mListenPath, &mListenProblem);
     if (fd < 0)
         return fd;
+    return serveListener(fd);
+}
+
+status_t ServerLoop::serveListener(int fd) {
     mListener = fd;
+    epoll_event event{};
+    event.data.ptr = &mListener;
+    if (epoll_ctl(mEpoll.get(), EPOLL_CTL_ADD, mListener, &event) != 0)
+        return -errno;
     return OK;
 }
 
@@ -68,190 +93,215 @@ status_t ServerLoop::listenOn(UniqueFd listener) {
         mListenProblem = std::string("the given socket: ") + strerror(error);
         return -error;
     }
-    mListener = listener.release();
-    return OK;
+    return serveListener(listener.release());
 }
 
 void ServerLoop::stop() {
     mStopRequested.store(true);
-    if (mWakeWrite >= 0) {
+    if (mWakeWrite.valid()) {
         const char byte = 1;
         // A full pipe already wakes the loop.
-        [[maybe_unused]] ssize_t ignored = write(mWakeWrite, &byte, 1);
+        [[maybe_unused]] ssize_t ignored = write(mWakeWrite.get(), &byte, 1);
     }
 }
 
-void ServerLoop::acceptAll() {
-    for (;;) {
-        const int fd = aboveStandardStreams(
-            accept4(mListener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
-        if (fd < 0) {
-            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
-                mListenerRestsUntil = Clock::now() + kAcceptPause;
-            }
-            return;
-        }
-        // Its messages carry their senders' credentials: the socket takes
-        // SO_PASSCRED from the listener (see address::listenAt).
-        // The connecting user, for its share of connections and bytes; who
-        // sends each request is read from the request itself.
-        ucred credentials{};
-        socklen_t length = sizeof credentials;
-        if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) {
-            close(fd);
-            continue;
-        }
-        // Over its user's share: closed at once, costing that user alone.
-        if (!admit(credentials.uid)) {
-            close(fd);
-            continue;
-        }
-        CallingPeer peer;
-        peer.connectionId = mNextConnectionId++;
-        keep(fd, peer, credentials.uid);
-    }
+void ServerLoop::watchListener(bool on) {
+    epoll_event event{};
+    event.events = on ? uint32_t{EPOLLIN} : 0u;
+    event.data.ptr = &mListener;
+    epoll_ctl(mEpoll.get(), EPOLL_CTL_MOD, mListener, &event);
+    mListening = on;
 }
 
-bool ServerLoop::admit(uid_t user) {
-    try {
-        return mLimits.admit(user);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-}
-
-void ServerLoop::keep(int fd, const CallingPeer& peer, uid_t user) {
-    // From here the connection closes itself and leaves its user's share.
-    std::unique_ptr<PeerConnection> connection(new (std::nothrow)
-                                                   PeerConnection(fd, peer, mLimits, user));
-    if (connection == nullptr) {
-        close(fd);
-        mLimits.leave(user);
+void ServerLoop::acceptOne() {
+    UniqueFd fd = aboveStandardStreams(
+        UniqueFd(accept4(mListener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC)));
+    if (!fd.valid()) {
+        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+            mListenerRestsUntil = Clock::now() + kAcceptPause;
+            watchListener(false);
+        }
         return;
     }
+    // Its messages carry their senders' credentials: the socket takes
+    // SO_PASSCRED from the listener (see address::listenAt).
+    // The connecting user, for its share of connections and bytes; who
+    // sends each request is read from the request itself.
+    ucred credentials{};
+    socklen_t length = sizeof credentials;
+    if (getsockopt(fd.get(), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
+        return;
     try {
-        mPeers.push_back(std::move(connection));
+        keep(std::move(fd), credentials.uid);
     } catch (const std::bad_alloc&) {
-        // Left in connection, which closes it.
+        // Not kept: that connection alone is closed.
     }
 }
 
-bool ServerLoop::serve(PeerConnection* peer, short revents) {
+void ServerLoop::keep(UniqueFd fd, uid_t user) {
+    CallingPeer peer;
+    peer.connectionId = mNextConnectionId++;
+    mIdle.emplace_back(std::move(fd), peer, mLimits, user);
+    Held& held = mIdle.back();
+    held.self = std::prev(mIdle.end());
+    // Over its user's share: closed at once, costing that user alone.
+    if (!held.connection.admitted()) {
+        mIdle.pop_back();
+        return;
+    }
+    // Read at once, before it joins the epoll set: a client's first request
+    // is often there already, and a connection closed already goes without
+    // ever joining.
+    onEvents(held, EPOLLIN);
+}
+
+bool ServerLoop::serve(PeerConnection& connection, uint32_t events) {
+    bool alive = true;
+    if (events & EPOLLOUT)
+        alive = connection.onWritable();
+    if (alive && (events & EPOLLIN))
+        return connection.onReadable();
+    if (alive && (events & (EPOLLHUP | EPOLLERR))) {
+        // Gone: read what it sent last when it may still be answered.
+        return connection.wantsInput() && connection.onReadable();
+    }
+    return alive;
+}
+
+void ServerLoop::onEvents(Held& held, uint32_t events) {
+    bool alive;
     // Memory that runs out for one connection ends that connection only.
     try {
-        bool alive = true;
-        if (revents & POLLOUT)
-            alive = peer->onWritable();
-        if (alive && (revents & POLLIN))
-            return peer->onReadable();
-        if (alive && (revents & (POLLHUP | POLLERR))) {
-            // Gone: read what it sent last when it may still be answered.
-            return peer->wantsInput() && peer->onReadable();
-        }
-        return alive;
+        alive = serve(held.connection, events) && update(held);
     } catch (const std::bad_alloc&) {
-        return false;
+        alive = false;
     }
+    if (!alive)
+        closePeer(held);
 }
 
-bool ServerLoop::pastDeadline(const PeerConnection& peer, Clock::time_point now) const {
-    return peer.requestStarted() &&
-           now - peer.requestStartedAt() >= mLimits.limits().requestDeadline;
+bool ServerLoop::update(Held& held) {
+    const uint32_t wanted = held.connection.wantsOutput() ? uint32_t{EPOLLOUT} : uint32_t{EPOLLIN};
+    if (wanted != held.watched) {
+        epoll_event event{};
+        event.events = wanted;
+        event.data.ptr = &held;
+        const int change = held.watched == 0 ? EPOLL_CTL_ADD : EPOLL_CTL_MOD;
+        if (epoll_ctl(mEpoll.get(), change, held.connection.fd(), &event) != 0)
+            return false;
+        held.watched = wanted;
+    }
+    const Clock::time_point since = held.connection.busySince();
+    if (since != held.busySince) {
+        // Deadlines run from now on, so the latest change goes last.
+        std::list<Held>& from = held.busySince != Clock::time_point{} ? mBusy : mIdle;
+        std::list<Held>& to = since != Clock::time_point{} ? mBusy : mIdle;
+        to.splice(to.end(), from, held.self);
+        held.busySince = since;
+    }
+    return true;
 }
 
-int ServerLoop::pollTimeout(Clock::time_point now, bool listening) const {
+void ServerLoop::closePeer(Held& held) {
+    const uint64_t id = held.connection.id();
+    // Out of the set before the descriptor goes: a copy of it in a child
+    // process must not keep it there.
+    if (held.watched != 0)
+        epoll_ctl(mEpoll.get(), EPOLL_CTL_DEL, held.connection.fd(), nullptr);
+    std::list<Held>& in = held.busySince != Clock::time_point{} ? mBusy : mIdle;
+    in.erase(held.self);
+    if (mOnClosed)
+        mOnClosed(id);
+}
+
+void ServerLoop::closeOverdue(Clock::time_point now) {
+    const auto deadline = mLimits.limits().requestDeadline;
+    while (!mBusy.empty() && now - mBusy.front().busySince >= deadline)
+        closePeer(mBusy.front());
+}
+
+int ServerLoop::waitTimeout() const {
     Clock::time_point wake = Clock::time_point::max();
-    if (!listening)
+    if (!mListening)
         wake = mListenerRestsUntil;
-    for (const auto& peer : mPeers) {
-        if (peer->requestStarted())
-            wake = std::min(wake, peer->requestStartedAt() + mLimits.limits().requestDeadline);
-    }
+    if (!mBusy.empty())
+        wake = std::min(wake, mBusy.front().busySince + mLimits.limits().requestDeadline);
     if (wake == Clock::time_point::max())
         return -1;
+    const Clock::time_point now = Clock::now();
     if (wake <= now)
         return 0;
     // Rounded up, so that the loop never wakes just before the moment.
     return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(wake - now).count());
 }
 
-void ServerLoop::pollWatched(std::vector<pollfd>* polled) const {
-    for (const auto& watched : mWatched)
-        polled->push_back({watched.first, POLLIN, 0});
+status_t ServerLoop::watch(int fd, DescriptorReady onReady) {
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.fd = fd;
+    if (epoll_ctl(mWatchedSet.get(), EPOLL_CTL_ADD, fd, &event) != 0)
+        return -errno;
+    mWatched[fd] = std::move(onReady);
+    return OK;
 }
 
-void ServerLoop::serveWatched(const pollfd* ready, size_t count) {
-    for (size_t i = 0; i < count; ++i) {
-        if (ready[i].revents == 0)
-            continue;
+void ServerLoop::unwatch(int fd) {
+    if (mWatched.erase(fd) != 0)
+        epoll_ctl(mWatchedSet.get(), EPOLL_CTL_DEL, fd, nullptr);
+}
+
+void ServerLoop::serveWatched() {
+    epoll_event ready[kEventsPerWake];
+    const int count = epoll_wait(mWatchedSet.get(), ready, kEventsPerWake, 0);
+    for (int i = 0; i < count; ++i) {
         // A callback may unwatch any descriptor, its own too.
-        auto found = mWatched.find(ready[i].fd);
+        auto found = mWatched.find(ready[i].data.fd);
         if (found == mWatched.end())
             continue;
-        const BinderServer::DescriptorReady onReady = found->second;
+        const DescriptorReady onReady = found->second;
         onReady();
     }
 }
 
-void ServerLoop::closePeer(size_t index) {
-    const uint64_t id = mPeers[index]->id();
-    mPeers[index] = std::move(mPeers.back());
-    mPeers.pop_back();
-    if (mOnClosed)
-        mOnClosed(id);
-}
-
 status_t ServerLoop::run() {
-    if (mWakeStatus != OK)
-        return mWakeStatus;
+    if (mSetupStatus != OK)
+        return mSetupStatus;
     if (mListener < 0)
         return NO_INIT;
-    std::vector<pollfd> polled;
-    std::vector<PeerConnection*> polledPeers;
+    mallopt(M_MMAP_THRESHOLD, kMappedBufferSize);
+    rlimit descriptors{};
+    if (getrlimit(RLIMIT_NOFILE, &descriptors) == 0 && descriptors.rlim_cur != RLIM_INFINITY)
+        mLimits.setDescriptorLimit(static_cast<size_t>(descriptors.rlim_cur));
+    watchListener(true);
+    epoll_event events[kEventsPerWake];
     while (!mStopRequested.load()) {
-        polled.clear();
-        polledPeers.clear();
-        polled.push_back({mWakeRead, POLLIN, 0});
-        const auto now = Clock::now();
-        const bool listening = now >= mListenerRestsUntil;
-        polled.push_back({listening ? mListener : -1, POLLIN, 0});
-        for (const auto& peer : mPeers) {
-            const short events = static_cast<short>((peer->wantsInput() ? POLLIN : 0) |
-                                                    (peer->wantsOutput() ? POLLOUT : 0));
-            polled.push_back({peer->fd(), events, 0});
-            polledPeers.push_back(peer.get());
-        }
-        const size_t firstWatched = polled.size();
-        pollWatched(&polled);
-        if (poll(polled.data(), polled.size(), pollTimeout(now, listening)) < 0) {
+        const int ready = epoll_wait(mEpoll.get(), events, kEventsPerWake, waitTimeout());
+        if (ready < 0) {
             if (errno == EINTR)
                 continue;
             return -errno;
         }
-        if (polled[0].revents != 0)
-            break;
-
-        // Before the requests: none is answered as if a watched event that
-        // came before it had not happened.
-        serveWatched(&polled[firstWatched], polled.size() - firstWatched);
-        const auto woke = Clock::now();
-        std::vector<PeerConnection*> ended;
-        for (size_t i = 0; i < polledPeers.size(); ++i) {
-            PeerConnection* peer = polledPeers[i];
-            // A request not complete in time is dropped with its connection.
-            if (!serve(peer, polled[i + 2].revents) || pastDeadline(*peer, woke))
-                ended.push_back(peer);
+        bool acceptNow = false;
+        for (int i = 0; i < ready; ++i) {
+            void* source = events[i].data.ptr;
+            if (source == &mWakeRead)
+                return OK;
+            if (source == &mListener)
+                acceptNow = true;
+            else
+                onEvents(*static_cast<Held*>(source), events[i].events);
         }
-        for (PeerConnection* peer : ended) {
-            for (size_t i = 0; i < mPeers.size(); ++i) {
-                if (mPeers[i].get() == peer) {
-                    closePeer(i);
-                    break;
-                }
-            }
+        // One new connection per turn, after what was ready is served: a
+        // process doing connect() and close() in a loop costs a served
+        // client one accept at most.
+        if (acceptNow)
+            acceptOne();
+        if (!mBusy.empty() || !mListening) {
+            const Clock::time_point now = Clock::now();
+            closeOverdue(now);
+            if (!mListening && now >= mListenerRestsUntil)
+                watchListener(true);
         }
-        if (polled[1].revents & POLLIN)
-            acceptAll();
     }
     return OK;
 }

@@ -1,16 +1,18 @@
 #pragma once
 
-#include <poll.h>
+#include <sys/types.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
+#include <functional>
+#include <list>
 #include <map>
-#include <memory>
 #include <string>
-#include <vector>
 
-#include <binder/BinderServer.h>
+#include <binder/CallingPeer.h>
+#include <binder/ConnectionLimits.h>
+#include <utils/Errors.h>
+#include <utils/UniqueFd.h>
 
 #include "PeerConnection.h"
 #include "PeerLimits.h"
@@ -18,9 +20,14 @@
 namespace android {
 
 // The event loop behind one BinderServer: a listening socket, every
-// connection accepted on it, and a pipe that wakes the loop to stop.
+// connection accepted on it, and a pipe that wakes the loop to stop. One
+// epoll set holds them all, so that a wake costs what is ready and nothing
+// for the connections that are idle.
 class ServerLoop {
 public:
+    using ConnectionClosed = std::function<void(uint64_t connectionId)>;
+    using DescriptorReady = std::function<void()>;
+
     ServerLoop();
     ~ServerLoop();
     ServerLoop(const ServerLoop&) = delete;
@@ -33,49 +40,73 @@ public:
     // closed, never removed, when the loop goes.
     status_t listenOn(UniqueFd listener);
     const std::string& listenProblem() const { return mListenProblem; }
-    void setConnectionClosedListener(BinderServer::ConnectionClosed listener) {
-        mOnClosed = std::move(listener);
-    }
+    void setConnectionClosedListener(ConnectionClosed listener) { mOnClosed = std::move(listener); }
     void setLimits(const ConnectionLimits& limits) { mLimits.configure(limits); }
-    void watch(int fd, BinderServer::DescriptorReady onReady) { mWatched[fd] = std::move(onReady); }
-    void unwatch(int fd) { mWatched.erase(fd); }
+    // Calls onReady in the loop whenever fd is readable, before the
+    // requests that came with it, until unwatch(fd).
+    status_t watch(int fd, DescriptorReady onReady);
+    void unwatch(int fd);
     status_t run();
     // Async-signal-safe.
     void stop();
 
 private:
-    using Clock = std::chrono::steady_clock;
+    using Clock = PeerConnection::Clock;
 
-    void acceptAll();
-    // Counts a new connection in its user's share; false when over it.
-    bool admit(uid_t user);
-    // Serves the accepted fd from now on.
-    void keep(int fd, const CallingPeer& peer, uid_t user);
-    void closePeer(size_t index);
-    // Milliseconds until the next thing the loop must do unasked, for poll.
-    int pollTimeout(Clock::time_point now, bool listening) const;
-    // Handles one connection's events; false when it is over.
-    static bool serve(PeerConnection* peer, short revents);
-    bool pastDeadline(const PeerConnection& peer, Clock::time_point now) const;
-    // The watched descriptors' entries of a poll, appended to polled.
-    void pollWatched(std::vector<pollfd>* polled) const;
-    // Calls back for each of the count entries at ready that polled ready.
-    void serveWatched(const pollfd* ready, size_t count);
+    // A connection and what the loop knows of it: what epoll watches it for
+    // (nothing before it joins the set), and since when it has been busy, as
+    // its place in mBusy says.
+    struct Held {
+        Held(UniqueFd fd, const CallingPeer& peer, PeerLimits& limits, uid_t user)
+            : connection(std::move(fd), peer, limits, user) {}
+        PeerConnection connection;
+        uint32_t watched = 0;
+        Clock::time_point busySince{};
+        std::list<Held>::iterator self;
+    };
 
+    // Accepts one connection, so that connecting cannot keep the loop from
+    // serving the connections it has.
+    void acceptOne();
+    void keep(UniqueFd fd, uid_t user);
+    // Serves one connection's events; false when it is over.
+    static bool serve(PeerConnection& connection, uint32_t events);
+    void onEvents(Held& held, uint32_t events);
+    // After held was served: what epoll watches it for, and its place in
+    // the order of deadlines.
+    bool update(Held& held);
+    void closePeer(Held& held);
+    // Closes the connections whose exchange has waited past the deadline.
+    void closeOverdue(Clock::time_point now);
+    void watchListener(bool on);
+    // Serves from now on the listening socket fd.
+    status_t serveListener(int fd);
+    void serveWatched();
+    // Milliseconds until the next thing the loop must do unasked.
+    int waitTimeout() const;
+
+    UniqueFd mEpoll;
     int mListener = -1;
     std::string mListenPath;
     std::string mListenProblem;
-    int mWakeRead = -1;
-    int mWakeWrite = -1;
-    // OK, or why the wake pipe could not be made.
-    status_t mWakeStatus = OK;
+    UniqueFd mWakeRead;
+    UniqueFd mWakeWrite;
+    // OK, or why the epoll set or the wake pipe could not be made.
+    status_t mSetupStatus = OK;
     std::atomic<bool> mStopRequested{false};
-    // Before mPeers: each connection counts itself out of it as it goes.
+    // Before the connections: each counts itself out of it as it goes.
     PeerLimits mLimits;
-    std::vector<std::unique_ptr<PeerConnection>> mPeers;
-    BinderServer::ConnectionClosed mOnClosed;
-    std::map<int, BinderServer::DescriptorReady> mWatched;
+    // Connections with nothing under way, and those waiting on their
+    // clients, the latter in the order of their deadlines.
+    std::list<Held> mIdle;
+    std::list<Held> mBusy;
+    ConnectionClosed mOnClosed;
+    // Descriptors watched for others, in an epoll set of their own that
+    // the loop's set holds, so that they are told apart and served first.
+    UniqueFd mWatchedSet;
+    std::map<int, DescriptorReady> mWatched;
     uint64_t mNextConnectionId = 1;
+    bool mListening = false;
     Clock::time_point mListenerRestsUntil{};
 };
 

@@ -95,7 +95,7 @@ void TextOutput::flush() {
         return;
     if (mTied != nullptr)
         mTied->flush();
-    const int error = writeFully(mFd, mPending.data(), mPending.size());
+    const int error = -writeFully(mFd, mPending.data(), mPending.size());
     if (error != 0 && mWriteError == 0)
         mWriteError = error;
     mPending.clear();

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -63,13 +65,28 @@ void use_every_descriptor(int report) {
         fail(report, "setrlimit");
 }
 
-[[noreturn]] void run_flood(const std::string& address, size_t count,
-                            const std::vector<uint8_t>& bytes, int report, int release) {
-    use_every_descriptor(report);
-    if (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
-        setresuid(kNobody, kNobody, kNobody) != 0) {
-        fail(report, "cannot become nobody");
+// Closes every descriptor a child inherited but its two pipe ends, so that
+// it holds no copy of another flood's release: each flood stops on its own.
+void keep_only(int report, int release) {
+    const auto low = static_cast<unsigned>(std::min(report, release));
+    const auto high = static_cast<unsigned>(std::max(report, release));
+    close_range(3, low - 1, 0);
+    close_range(low + 1, high - 1, 0);
+    close_range(high + 1, ~0u, 0);
+}
+
+void become(uid_t user, int report) {
+    if (setgroups(0, nullptr) != 0 || setresgid(user, user, user) != 0 ||
+        setresuid(user, user, user) != 0) {
+        fail(report, "cannot become the flooding user");
     }
+}
+
+[[noreturn]] void run_flood(const std::string& address, size_t count,
+                            const std::vector<uint8_t>& bytes, uid_t user, int report,
+                            int release) {
+    use_every_descriptor(report);
+    become(user, report);
     std::vector<int> held;
     held.reserve(count);
     size_t fully_sent = 0;
@@ -89,13 +106,83 @@ void use_every_descriptor(int report) {
     _exit(0);
 }
 
+// The longest a churn runs, should its test never stop it.
+constexpr auto kLongestChurn = std::chrono::seconds(60);
+
+[[noreturn]] void run_churn(const std::string& address, int report, int release) {
+    become(kNobody, report);
+    const auto end = std::chrono::steady_clock::now() + kLongestChurn;
+    size_t made = 0;
+    pollfd stopped{release, POLLIN, 0};
+    while (poll(&stopped, 1, 0) == 0 && std::chrono::steady_clock::now() < end) {
+        const int fd = wire::connect_to(address);
+        if (fd >= 0) {
+            ++made;
+            close(fd);
+        }
+    }
+    dprintf(report, "%zu\n", made);
+    _exit(0);
+}
+
 }  // namespace
 
 bool can_switch_to_nobody() {
     return geteuid() == 0 && can_act_as(kNobody);
 }
 
-Flood::Flood(const std::string& address, size_t count, const std::vector<uint8_t>& bytes) {
+ConnectChurn::ConnectChurn(const std::string& address, size_t processes) {
+    int report[2], release[2];
+    if (pipe2(report, O_CLOEXEC) != 0)
+        return;
+    if (pipe2(release, O_CLOEXEC) != 0) {
+        close(report[0]);
+        close(report[1]);
+        return;
+    }
+    for (size_t i = 0; i < processes; ++i) {
+        const pid_t child = fork();
+        if (child == 0) {
+            keep_only(report[1], release[0]);
+            run_churn(address, report[1], release[0]);
+        }
+        if (child > 0)
+            mChildren.push_back(child);
+    }
+    close(report[1]);
+    close(release[0]);
+    mReport = report[0];
+    mRelease = release[1];
+}
+
+ConnectChurn::~ConnectChurn() {
+    stop();
+}
+
+void ConnectChurn::stop() {
+    if (mRelease >= 0)
+        close(mRelease);
+    mRelease = -1;
+    for (pid_t child : mChildren) {
+        int status = 0;
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    mChildren.clear();
+    if (mReport < 0)
+        return;
+    FILE* counts = fdopen(mReport, "r");
+    mReport = -1;
+    if (counts == nullptr)
+        return;
+    size_t made = 0;
+    while (fscanf(counts, "%zu", &made) == 1)
+        mConnections += made;
+    fclose(counts);
+}
+
+Flood::Flood(const std::string& address, size_t count, const std::vector<uint8_t>& bytes,
+             uid_t user) {
     int report[2], release[2];
     if (pipe2(report, O_CLOEXEC) != 0)
         return;
@@ -110,9 +197,8 @@ Flood::Flood(const std::string& address, size_t count, const std::vector<uint8_t
     for (size_t start = 0; start < count; start += share) {
         const pid_t child = fork();
         if (child == 0) {
-            close(report[0]);
-            close(release[1]);
-            run_flood(address, std::min(share, count - start), bytes, report[1], release[0]);
+            keep_only(report[1], release[0]);
+            run_flood(address, std::min(share, count - start), bytes, user, report[1], release[0]);
         }
         if (child > 0)
             mChildren.push_back(child);

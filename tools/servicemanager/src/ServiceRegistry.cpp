@@ -46,7 +46,10 @@ status_t ServiceRegistry::add(const std::u16string& name, const sp<IBinder>& bin
     }
     if (!withinLimits(registrant.uid, name))
         return protocol::kOverLimit;
-    Process& process = processOf(registrant);
+    const status_t held = holdProcess(registrant);
+    if (held != OK)
+        return held;
+    Process& process = mProcesses[registrant.pid];
     process.names.push_back(name);
     Usage& usage = mUsage[registrant.uid];
     ++usage.names;
@@ -77,16 +80,20 @@ bool ServiceRegistry::withinLimits(uid_t uid, const std::u16string& name) const 
            found->second.bytes + bytesOf(name) <= protocol::kMaxNameBytesPerUser;
 }
 
-ServiceRegistry::Process& ServiceRegistry::processOf(Registrant& registrant) {
-    auto found = mProcesses.find(registrant.pid);
-    if (found != mProcesses.end())
-        return found->second;
+status_t ServiceRegistry::holdProcess(Registrant& registrant) {
+    if (mProcesses.count(registrant.pid) != 0)
+        return OK;
+    // Held only once its exit is watched: a name whose process could not be
+    // watched would outlive it.
+    if (mWatch) {
+        const status_t watched = mWatch(registrant.process.get(), registrant.pid);
+        if (watched != OK)
+            return watched;
+    }
     Process& process = mProcesses[registrant.pid];
     process.descriptor = std::move(registrant.process);
     process.uid = registrant.uid;
-    if (mWatch)
-        mWatch(process.descriptor.get(), registrant.pid);
-    return process;
+    return OK;
 }
 
 bool ServiceRegistry::droppedIfExited(pid_t pid) {

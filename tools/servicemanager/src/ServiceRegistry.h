@@ -32,7 +32,7 @@ public:
     };
     // Told of each process descriptor held, and of each let go (before it
     // is closed), so that its exit can be watched.
-    using ProcessWatch = std::function<void(int descriptor, pid_t pid)>;
+    using ProcessWatch = std::function<status_t(int descriptor, pid_t pid)>;
     using ProcessUnwatch = std::function<void(int descriptor)>;
 
     // unlimited: the users whose names are not counted (root, the manager's own).
@@ -72,8 +72,9 @@ private:
     // seen yet; true when it is gone.
     bool droppedIfExited(pid_t pid);
     bool withinLimits(uid_t uid, const std::u16string& name) const;
-    // The process entry of registrant, made when it has none yet.
-    Process& processOf(Registrant& registrant);
+    // The registrant's process held and watched (once); the watch's failure
+    // otherwise.
+    status_t holdProcess(Registrant& registrant);
 
     const std::set<uid_t> mUnlimited;
     uint64_t mLastNumber = 0;

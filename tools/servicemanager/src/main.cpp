@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
     // A registrant's names go the moment its process exits.
     registry.setProcessWatch(
         [&server, &registry](int descriptor, pid_t pid) {
-            server.watch(descriptor, [&registry, pid] { registry.dropProcess(pid); });
+            return server.watch(descriptor, [&registry, pid] { registry.dropProcess(pid); });
         },
         [&server](int descriptor) { server.unwatch(descriptor); });
     notifyReady();

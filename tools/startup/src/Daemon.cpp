@@ -8,17 +8,20 @@
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include <startup/Program.h>
 #include <startup/Report.h>
+#include <utils/UniqueFd.h>
 #include <utils/WriteFully.h>
 
+using android::UniqueFd;
 using android::writeFully;
 
 namespace {
 
-// The write end of the readiness pipe in a background child, -1 otherwise.
-int gReadiness = -1;
+// The write end of the readiness pipe in a background child.
+UniqueFd gReadiness;
 constexpr char kReady = 'R';
 
 [[noreturn]] void waitForChild(int readEnd) {
@@ -41,14 +44,13 @@ constexpr char kReady = 'R';
 }
 
 void redirectToNull() {
-    int null = open("/dev/null", O_RDWR | O_CLOEXEC);
-    if (null < 0)
+    const UniqueFd null(open("/dev/null", O_RDWR | O_CLOEXEC));
+    if (!null.valid())
         failCall("open /dev/null");
     for (int fd = 0; fd <= 2; ++fd) {
-        if (dup2(null, fd) < 0)
+        if (dup2(null.get(), fd) < 0)
             failCall("dup2");
     }
-    close(null);
 }
 
 }  // namespace
@@ -63,25 +65,26 @@ void Daemon::start(bool background) {
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0)
         failCall("pipe");
+    UniqueFd readEnd(ends[0]);
+    UniqueFd writeEnd(ends[1]);
     pid_t child = fork();
     if (child < 0)
         failCall("fork");
     if (child > 0) {
-        close(ends[1]);
-        waitForChild(ends[0]);
+        writeEnd.reset();
+        waitForChild(readEnd.get());
     }
-    close(ends[0]);
+    readEnd.reset();
     setsid();
-    sendFailuresTo(ends[1]);
-    gReadiness = ends[1];
+    sendFailuresTo(writeEnd.get());
+    gReadiness = std::move(writeEnd);
 }
 
 void Daemon::ready() {
-    if (gReadiness < 0)
+    if (!gReadiness.valid())
         return;
     redirectToNull();
-    writeFully(gReadiness, &kReady, 1);
-    close(gReadiness);
-    gReadiness = -1;
+    writeFully(gReadiness.get(), &kReady, 1);
+    gReadiness.reset();
     sendFailuresTo(-1);
 }

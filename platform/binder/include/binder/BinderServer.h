@@ -6,32 +6,13 @@
 #include <string>
 
 #include <binder/Binder.h>
+#include <binder/CallingPeer.h>
 #include <binder/ConnectionLimits.h>
 #include <utils/Errors.h>
 #include <utils/Export.h>
 #include <utils/UniqueFd.h>
 
 namespace android {
-
-// Who sent the transaction that a served binder is handling, as the kernel
-// told with the message itself: the process that sent it, at the moment it
-// sent it.
-struct CallingPeer {
-    static constexpr uint32_t kUnknownUid = UINT32_MAX;
-
-    int32_t pid = 0;             // the sender's process; 0 when unknown
-    uint64_t connectionId = 0;   // the connection it came on; 0 outside a served call
-    uint32_t uid = kUnknownUid;  // the sender's user
-};
-
-// The peer of the transaction being handled on this thread.
-ANDROID_API CallingPeer callingPeer();
-
-// A process descriptor (pidfd) of the sender of the transaction being
-// handled, readable once that process has exited; invalid when the sender is
-// not the live process that made the connection the transaction came on, so
-// that the descriptor names the sender and no process that took its id.
-ANDROID_API UniqueFd callingProcess();
 
 // The process that serves binder (this one for a local binder), or 0 for
 // null or a binder of a kind that cannot leave the process.
@@ -73,8 +54,8 @@ public:
 
     // Calls onReady in the loop whenever fd is readable, before any request
     // that arrives with it is answered, until unwatch(fd). The caller keeps
-    // fd open until then.
-    void watch(int fd, DescriptorReady onReady);
+    // fd open until then. OK, or a negative errno when fd cannot be watched.
+    status_t watch(int fd, DescriptorReady onReady);
     void unwatch(int fd);
 
     // Serves until stop() is called; returns OK or a negative errno.

@@ -6,6 +6,9 @@
 
 namespace android {
 
+// The largest payload of a transaction or its reply, either way.
+constexpr uint32_t kMaxPayloadSize = 2u * 1024 * 1024;
+
 // What a BinderServer lets its clients hold. Connections are counted by the
 // user that made them (the peer's uid), so that one user's flood costs that
 // user its own share and no one else's. The server's own user and root are
@@ -14,21 +17,28 @@ namespace android {
 struct ConnectionLimits {
     // The largest request payload accepted; one announced past it is
     // refused at its header and the connection dropped. At most the
-    // transport's own limit (2 MiB).
-    uint32_t maxRequestSize = 2u * 1024 * 1024;
+    // transport's own limit, kMaxPayloadSize.
+    uint32_t maxRequestSize = kMaxPayloadSize;
     // Connections of one user; one more is closed as soon as it is accepted.
     // 256 is far more than any client needs at once.
     size_t connectionsPerUser = 256;
     size_t connectionsPerTrustedUser = 4096;
-    // Bytes of requests under way (announced but not yet answered), all of
-    // one user's connections together: a request past its user's share is
-    // refused. 16 MiB is eight of the largest requests at once.
+    // Bytes of requests under way (announced but not yet answered) and of
+    // replies not yet taken, all of one user's connections together: a
+    // request past its user's share is refused, and a reply past it is
+    // replaced by a short NO_MEMORY reply. 16 MiB is eight of the largest
+    // requests at once.
     size_t pendingBytesPerUser = 16u * 1024 * 1024;
     size_t pendingBytesPerTrustedUser = 128u * 1024 * 1024;
-    // A request started and not complete after this long is dropped with
-    // its connection: a client that has stopped sending holds its bytes no
-    // longer.
+    // A request started and not complete after this long, or a reply not
+    // taken whole after this long, is dropped with its connection: a client
+    // that has stopped sending or reading holds its bytes no longer.
     std::chrono::milliseconds requestDeadline{5000};
+    // Descriptors, of the server's limit on them, that only root and the
+    // server's own user may take: every other user together holds at most
+    // the limit less these, so that a flood of connections never locks the
+    // owner out.
+    size_t descriptorsKeptForTrusted = 64;
 };
 
 }  // namespace android

@@ -22,9 +22,11 @@ bool can_switch_to_nobody();
 // many as their descriptor limits need.
 class Flood {
 public:
-    // Starts the children: together they connect count times to address, sends bytes once
-    // on each, and keeps every connection open.
-    Flood(const std::string& address, size_t count, const std::vector<uint8_t>& bytes);
+    // Starts the children, acting as user: together they connect count
+    // times to address, send bytes once on each, never read, and keep every
+    // connection open.
+    Flood(const std::string& address, size_t count, const std::vector<uint8_t>& bytes,
+          uid_t user = kNobody);
     ~Flood();
     Flood(const Flood&) = delete;
     Flood& operator=(const Flood&) = delete;
@@ -45,6 +47,27 @@ private:
     int mRelease = -1;  // closed to make the child close its connections
     std::string mError;
     size_t mFullySent = 0;
+};
+
+// Processes acting as nobody that connect to a daemon and close again, as
+// fast as they can, until stop() (or 60 s at most).
+class ConnectChurn {
+public:
+    ConnectChurn(const std::string& address, size_t processes);
+    ~ConnectChurn();
+    ConnectChurn(const ConnectChurn&) = delete;
+    ConnectChurn& operator=(const ConnectChurn&) = delete;
+
+    // Stops the processes and counts what they did.
+    void stop();
+    // Connections made and closed, all processes together, once stopped.
+    size_t connections() const { return mConnections; }
+
+private:
+    std::vector<pid_t> mChildren;
+    int mReport = -1;   // each child's count, once stopped
+    int mRelease = -1;  // closed to stop the children
+    size_t mConnections = 0;
 };
 
 }  // namespace testsupport
