@@ -73,7 +73,7 @@ FloodKind unreadEchoReplies() {
 
 // Requests for the first page of 20,000 names, 256 KiB each, never read.
 FloodKind unreadListPages() {
-    FloodKind kind{"UnreadListPages", 256, request_frame(0, 2, {1, 0, 0, 0, 0, 0, 0, 0})};
+    FloodKind kind{"UnreadListPages", 256, testsupport::wire::first_list_page_request()};
     kind.names = 20000;
     return kind;
 }

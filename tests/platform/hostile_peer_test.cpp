@@ -92,9 +92,7 @@ TEST(HostilePeer, TruncatedRequestsFromClosedPeersAreForgotten) {
 // default deadline would.
 TEST(HostilePeer, UnfinishedRequestsAreDroppedInTime) {
     startManager({"--request-deadline", "100"});
-    // The first page of the listing: the cursor 0, as two i32.
-    const std::vector<uint8_t> list =
-        request_frame(0, 2, {1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0});
+    const std::vector<uint8_t> list = testsupport::wire::first_list_page_request();
     std::vector<uint8_t> halfPayload = request_frame(0, 1, std::vector<uint8_t>(1000));
     halfPayload.resize(halfPayload.size() - 500);
     RawPeer idle, shortHeader, shortPayload;
@@ -121,7 +119,7 @@ TEST(HostilePeer, ATrickledRequestIsDroppedAtItsDeadline) {
     const android::UniqueFd peer(wire::connect_to(wire::manager_address()));
     ASSERT_TRUE(peer.valid());
     // The first page of the listing, whose bytes take 700 ms or more to send.
-    const std::vector<uint8_t> list = request_frame(0, 2, {1, 0, 0, 0, 0, 0, 0, 0});
+    const std::vector<uint8_t> list = testsupport::wire::first_list_page_request();
     for (const uint8_t byte : list) {
         if (send(peer.get(), &byte, 1, MSG_NOSIGNAL) != 1)
             break;

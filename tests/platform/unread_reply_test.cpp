@@ -23,8 +23,7 @@ using testsupport::wire::request_frame;
 
 namespace {
 
-// The first page of the listing: i32 0, the index to start from.
-const std::vector<uint8_t> kFirstPage = request_frame(0, 2, {1, 0, 0, 0, 0, 0, 0, 0});
+const std::vector<uint8_t> kFirstPage = testsupport::wire::first_list_page_request();
 // What a user other than root and the manager's may hold of replies.
 constexpr size_t kShare = 16 * 1024 * 1024;
 // Names enough for pages of 256 KiB, more than a socket's buffer holds: a

@@ -282,13 +282,19 @@ status_t ServerLoop::run() {
             return -errno;
         }
         bool acceptNow = false;
+        // The watched descriptors first: no request is answered as if an
+        // event that came before it had not happened.
+        for (int i = 0; i < ready; ++i) {
+            if (events[i].data.ptr == &mWatchedSet)
+                serveWatched();
+        }
         for (int i = 0; i < ready; ++i) {
             void* source = events[i].data.ptr;
             if (source == &mWakeRead)
                 return OK;
             if (source == &mListener)
                 acceptNow = true;
-            else
+            else if (source != &mWatchedSet)
                 onEvents(*static_cast<Held*>(source), events[i].events);
         }
         // One new connection per turn, after what was ready is served: a

@@ -109,6 +109,10 @@ std::vector<uint8_t> request_frame(uint32_t object_id, uint32_t code,
     return frame(kRequest, object_id, code, 0, payload);
 }
 
+std::vector<uint8_t> first_list_page_request() {
+    return request_frame(0, 2, {1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0});
+}
+
 std::vector<uint8_t> reply_frame(int32_t status, const std::vector<uint8_t>& payload) {
     return frame(kReply, 0, 0, status, payload);
 }

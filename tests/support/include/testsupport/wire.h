@@ -51,6 +51,9 @@ constexpr uint32_t kDescriptorQuery = 0x5F4E5446;
 // The bytes of one request frame as a client sends it.
 std::vector<uint8_t> request_frame(uint32_t object_id, uint32_t code,
                                    const std::vector<uint8_t>& payload);
+// The service manager's request for the first page of its listing: code 2
+// on object 0, with the cursor 0 as two i32 (type tag, then value, each).
+std::vector<uint8_t> first_list_page_request();
 // The bytes of one reply frame as a server sends it.
 std::vector<uint8_t> reply_frame(int32_t status, const std::vector<uint8_t>& payload);
 
