@@ -131,48 +131,56 @@ bool can_switch_to_nobody() {
     return geteuid() == 0 && can_act_as(kNobody);
 }
 
-ConnectChurn::ConnectChurn(const std::string& address, size_t processes) {
+ReleasedChildren::ReleasedChildren(size_t count,
+                                   const std::function<void(size_t, int, int)>& body) {
     int report[2], release[2];
     if (pipe2(report, O_CLOEXEC) != 0)
         return;
+    android::UniqueFd reportEnd(report[1]);
+    mReport.reset(report[0]);
     if (pipe2(release, O_CLOEXEC) != 0) {
-        close(report[0]);
-        close(report[1]);
+        mReport.reset();
         return;
     }
-    for (size_t i = 0; i < processes; ++i) {
+    android::UniqueFd releaseEnd(release[0]);
+    mRelease.reset(release[1]);
+    for (size_t i = 0; i < count; ++i) {
         const pid_t child = fork();
         if (child == 0) {
             keep_only(report[1], release[0]);
-            run_churn(address, report[1], release[0]);
+            body(i, report[1], release[0]);
+            _exit(1);
         }
         if (child > 0)
             mChildren.push_back(child);
     }
-    close(report[1]);
-    close(release[0]);
-    mReport = report[0];
-    mRelease = release[1];
 }
 
-ConnectChurn::~ConnectChurn() {
-    stop();
-}
-
-void ConnectChurn::stop() {
-    if (mRelease >= 0)
-        close(mRelease);
-    mRelease = -1;
+void ReleasedChildren::release() {
+    mRelease.reset();
     for (pid_t child : mChildren) {
         int status = 0;
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
     }
     mChildren.clear();
-    if (mReport < 0)
+}
+
+ConnectChurn::ConnectChurn(const std::string& address, size_t processes)
+    : mChildren(processes, [&address](size_t, int report, int release) {
+          run_churn(address, report, release);
+      }) {}
+
+ConnectChurn::~ConnectChurn() {
+    stop();
+}
+
+void ConnectChurn::stop() {
+    // Stopped already, or never started.
+    if (mChildren.size() == 0)
         return;
-    FILE* counts = fdopen(mReport, "r");
-    mReport = -1;
+    mChildren.release();
+    FILE* counts = fdopen(dup(mChildren.report()), "r");
     if (counts == nullptr)
         return;
     size_t made = 0;
@@ -181,44 +189,27 @@ void ConnectChurn::stop() {
     fclose(counts);
 }
 
+// As many processes as their descriptor limits need; each reports one line,
+// short enough to reach the pipe whole.
 Flood::Flood(const std::string& address, size_t count, const std::vector<uint8_t>& bytes,
-             uid_t user) {
-    int report[2], release[2];
-    if (pipe2(report, O_CLOEXEC) != 0)
-        return;
-    if (pipe2(release, O_CLOEXEC) != 0) {
-        close(report[0]);
-        close(report[1]);
-        return;
-    }
-    // As many processes as their descriptor limits need; each reports one
-    // line, short enough to reach the pipe whole.
-    const size_t share = connections_per_process();
-    for (size_t start = 0; start < count; start += share) {
-        const pid_t child = fork();
-        if (child == 0) {
-            keep_only(report[1], release[0]);
-            run_flood(address, std::min(share, count - start), bytes, user, report[1], release[0]);
-        }
-        if (child > 0)
-            mChildren.push_back(child);
-    }
-    close(report[1]);
-    close(release[0]);
-    mReport = report[0];
-    mRelease = release[1];
-}
+             uid_t user)
+    : mChildren((count + connections_per_process() - 1) / connections_per_process(),
+                [&, share = connections_per_process()](size_t index, int report, int release) {
+                    const size_t start = index * share;
+                    run_flood(address, std::min(share, count - start), bytes, user, report,
+                              release);
+                }) {}
 
 Flood::~Flood() {
     stop();
 }
 
 bool Flood::wait_ready() {
-    if (mReport < 0) {
+    if (mChildren.report() < 0) {
         mError = "no flood process";
         return false;
     }
-    FILE* lines = fdopen(dup(mReport), "r");
+    FILE* lines = fdopen(dup(mChildren.report()), "r");
     if (lines == nullptr) {
         mError = std::string("fdopen: ") + strerror(errno);
         return false;
@@ -245,17 +236,7 @@ bool Flood::wait_ready() {
 }
 
 void Flood::stop() {
-    for (int* fd : {&mRelease, &mReport}) {
-        if (*fd >= 0)
-            close(*fd);
-        *fd = -1;
-    }
-    for (pid_t child : mChildren) {
-        int status = 0;
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
-    }
-    mChildren.clear();
+    mChildren.release();
 }
 
 }  // namespace testsupport

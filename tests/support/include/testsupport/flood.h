@@ -4,10 +4,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <testsupport/users.h>
+#include <utils/UniqueFd.h>
 
 // Floods a daemon as another local user would: a child process that takes
 // the identity of nobody (uid 65534), opens many connections and holds them.
@@ -17,6 +19,30 @@ namespace testsupport {
 // nobody is mapped (can_act_as), so not as the only mapped user of a user
 // namespace.
 bool can_switch_to_nobody();
+
+// Child processes that write to one report pipe and end once released: the
+// shape of every flood below.
+class ReleasedChildren {
+public:
+    // Runs body(index, report, release) in each of count children, which
+    // end when it returns. Each child holds no other descriptor of this process's
+    // but the standard streams, so that each group stops on its own.
+    ReleasedChildren(size_t count, const std::function<void(size_t, int, int)>& body);
+    ~ReleasedChildren() { release(); }
+    ReleasedChildren(const ReleasedChildren&) = delete;
+    ReleasedChildren& operator=(const ReleasedChildren&) = delete;
+
+    size_t size() const { return mChildren.size(); }
+    // The read end of the children's reports; invalid when none could start.
+    int report() const { return mReport.get(); }
+    // Tells the children to end and waits until they have.
+    void release();
+
+private:
+    std::vector<pid_t> mChildren;
+    android::UniqueFd mReport;
+    android::UniqueFd mRelease;
+};
 
 // The connections of one flood, held by child processes until stop(): as
 // many as their descriptor limits need.
@@ -42,9 +68,8 @@ public:
     void stop();
 
 private:
-    std::vector<pid_t> mChildren;
-    int mReport = -1;   // each child's report: one line once ready
-    int mRelease = -1;  // closed to make the child close its connections
+    // Each reports one line once ready, and closes its connections when released.
+    ReleasedChildren mChildren;
     std::string mError;
     size_t mFullySent = 0;
 };
@@ -64,9 +89,8 @@ public:
     size_t connections() const { return mConnections; }
 
 private:
-    std::vector<pid_t> mChildren;
-    int mReport = -1;   // each child's count, once stopped
-    int mRelease = -1;  // closed to stop the children
+    // Each reports its count once released.
+    ReleasedChildren mChildren;
     size_t mConnections = 0;
 };
 
