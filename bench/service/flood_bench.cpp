@@ -19,6 +19,7 @@
 #include <binder/IServiceManager.h>
 #include <utils/TextOutput.h>
 
+#include <daemons.h>
 #include <quiet_stdout.h>
 #include <service/commands.h>
 #include <side_by_side.h>
@@ -114,16 +115,6 @@ BENCHMARK(BM_ListFlooded)
     ->UseRealTime()
     ->MinTime(0.2);
 
-bool startDaemon(const std::string& program, const std::vector<std::string>& arguments) {
-    std::vector<std::string> command = {"prlimit", kDaemonDescriptors};
-    for (const std::string& word : testsupport::program_command(program, arguments))
-        command.push_back(word);
-    testsupport::RunResult run = testsupport::run_command(command);
-    if (run.status != 0)
-        fprintf(stderr, "%s: %s", program.c_str(), run.err.c_str());
-    return run.status == 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -133,10 +124,12 @@ int main(int argc, char** argv) {
         printf("\n== ratios\n");
         return 0;
     }
-    std::vector<std::string> services = {"--daemon"};
+    std::vector<std::string> services;
     for (size_t i = 0; i < kServices; ++i)
         services.push_back("s" + std::to_string(i) + "=x.IBenchService");
-    if (!startDaemon("servicemanager", {"--daemon"}) || !startDaemon("servicehost", services))
+    const std::vector<std::string> limited = {"prlimit", kDaemonDescriptors};
+    if (!bench::start_daemon("servicemanager", {}, limited) ||
+        !bench::start_daemon("servicehost", services, limited))
         return 1;
     std::map<std::string, bench::Best> best =
         bench::run_side_by_side(argc, argv, bench::Order::Interleaved);

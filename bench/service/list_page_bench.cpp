@@ -15,6 +15,7 @@
 
 #include <binder/Parcel.h>
 #include <binder_private/ServiceManagerProtocol.h>
+#include <daemons.h>
 #include <side_by_side.h>
 #include <testsupport/isolation.h>
 #include <testsupport/process.h>
@@ -78,23 +79,17 @@ BENCHMARK(BM_ListPage)->ArgNames({"at_end"})->Arg(0)->Arg(1)->UseRealTime();
 
 int main(int argc, char** argv) {
     testsupport::enter_private_namespace(argc, argv);
-    testsupport::RunResult manager = testsupport::run_program("servicemanager", {"--daemon"});
-    if (manager.status != 0) {
-        fprintf(stderr, "servicemanager: %s", manager.err.c_str());
+    if (!bench::start_daemon("servicemanager", {}))
         return 1;
-    }
     for (size_t first = 0; first < kNames; first += kPerHost) {
-        std::vector<std::string> args = {"--daemon"};
+        std::vector<std::string> args;
         // Names of one length, so that every page holds as many.
         for (size_t i = first; i < first + kPerHost; ++i) {
             const std::string digits = std::to_string(i);
             args.push_back("s" + std::string(6 - digits.size(), '0') + digits + "=x.IBenchService");
         }
-        testsupport::RunResult host = testsupport::run_program("servicehost", args);
-        if (host.status != 0) {
-            fprintf(stderr, "servicehost: %s", host.err.c_str());
+        if (!bench::start_daemon("servicehost", args))
             return 1;
-        }
     }
     g_manager = wire::connect_to(wire::manager_address());
     g_perPage = g_manager >= 0 ? pageAfter(0) : 0;

@@ -21,6 +21,7 @@
 #include <binder/Parcel.h>
 #include <utils/TextOutput.h>
 
+#include <daemons.h>
 #include <quiet_stdout.h>
 #include <service/commands.h>
 #include <service/interface_descriptor.h>
@@ -51,15 +52,12 @@ size_t g_hosted = 0;
 void host_services(size_t count) {
     while (g_hosted < count) {
         const size_t last = std::min(count, g_hosted + kPerHost);
-        std::vector<std::string> args = {"--daemon"};
+        std::vector<std::string> args;
         for (size_t i = g_hosted; i < last; ++i) {
             args.push_back("s" + std::to_string(i) + "=" + kDescriptor);
         }
-        testsupport::RunResult host = testsupport::run_program("servicehost", args);
-        if (host.status != 0) {
-            fprintf(stderr, "servicehost: %s", host.err.c_str());
+        if (!bench::start_daemon("servicehost", args))
             exit(1);
-        }
         g_hosted = last;
     }
 }
@@ -125,11 +123,8 @@ BENCHMARK(BM_SocketPairFloor)->UseRealTime();
 
 int main(int argc, char** argv) {
     testsupport::enter_private_namespace(argc, argv);
-    testsupport::RunResult manager = testsupport::run_program("servicemanager", {"--daemon"});
-    if (manager.status != 0) {
-        fprintf(stderr, "servicemanager: %s", manager.err.c_str());
+    if (!bench::start_daemon("servicemanager", {}))
         return 1;
-    }
     std::map<std::string, bench::Best> best =
         bench::run_side_by_side(argc, argv, bench::Order::AsRegistered);
     const double trip = best["BM_DescriptorRoundTrip/real_time"].nanoseconds;
