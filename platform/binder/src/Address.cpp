@@ -43,8 +43,8 @@ status_t fill(const Place& place, const std::string& name, sockaddr_un* out) {
     return OK;
 }
 
-// A connected socket to name in place, or a negative errno.
-int connectIn(const Place& place, const std::string& name) {
+// A connected socket to name in place, in out.
+status_t connectIn(const Place& place, const std::string& name, UniqueFd* out) {
     sockaddr_un sa;
     if (const status_t status = fill(place, name, &sa); status != OK)
         return status;
@@ -57,34 +57,36 @@ int connectIn(const Place& place, const std::string& name) {
     } while (result < 0 && errno == EINTR);
     if (result < 0)
         return -errno;
-    return fd.release();
+    *out = std::move(fd);
+    return OK;
 }
 
 // The first place where name answers as isTheOne wants. A peer that fails
 // the check counts as nothing listening: it is never talked to.
-int connectChecked(const std::string& name, const PeerCheck& isTheOne) {
+status_t connectChecked(const std::string& name, const PeerCheck& isTheOne, UniqueFd* out) {
     std::vector<Place> places;
     if (const status_t status = runtime_place::toSearch(&places); status != OK)
         return status;
-    int failure = -ECONNREFUSED;
+    status_t failure = -ECONNREFUSED;
     for (const Place& place : places) {
-        const int connected = connectIn(place, name);
-        if (connected < 0) {
-            if (connected != -ENOENT)
-                failure = connected;
+        UniqueFd fd;
+        if (const status_t status = connectIn(place, name, &fd); status != OK) {
+            if (status != -ENOENT)
+                failure = status;
             continue;
         }
-        UniqueFd fd(connected);
         ucred peer{};
         socklen_t length = sizeof peer;
-        if (getsockopt(fd.get(), SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && isTheOne(peer))
-            return fd.release();
+        if (getsockopt(fd.get(), SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && isTheOne(peer)) {
+            *out = std::move(fd);
+            return OK;
+        }
     }
     return failure;
 }
 
-// A listening socket at name in place, or a negative errno.
-int bindAndListen(const Place& place, const std::string& name) {
+// A listening socket at name in place, in out.
+status_t bindAndListen(const Place& place, const std::string& name, UniqueFd* out) {
     sockaddr_un sa;
     if (const status_t status = fill(place, name, &sa); status != OK)
         return status;
@@ -106,7 +108,8 @@ int bindAndListen(const Place& place, const std::string& name) {
         listen(fd.get(), SOMAXCONN) < 0) {
         return -errno;
     }
-    return fd.release();
+    *out = std::move(fd);
+    return OK;
 }
 
 }  // namespace
@@ -119,45 +122,46 @@ std::string processName(pid_t pid) {
     return "binder." + std::to_string(pid);
 }
 
-int connectToManager() {
+status_t connectToManager(UniqueFd* out) {
     const uid_t me = geteuid();
-    return connectChecked(managerName(),
-                          [me](const ucred& peer) { return isTrustedUser(peer.uid, me); });
+    return connectChecked(
+        managerName(), [me](const ucred& peer) { return isTrustedUser(peer.uid, me); }, out);
 }
 
-int connectToProcess(pid_t pid) {
-    return connectChecked(processName(pid), [pid](const ucred& peer) { return peer.pid == pid; });
+status_t connectToProcess(pid_t pid, UniqueFd* out) {
+    return connectChecked(
+        processName(pid), [pid](const ucred& peer) { return peer.pid == pid; }, out);
 }
 
-int listenAt(const std::string& name, std::string* path, std::string* problem) {
+status_t listenAt(const std::string& name, UniqueFd* out, std::string* path, std::string* problem) {
     Place place;
     if (const status_t status = runtime_place::own(&place, problem); status != OK)
         return status;
     *path = place.path + "/" + name;
-    int fd = bindAndListen(place, name);
-    if (fd == -EADDRINUSE) {
+    status_t status = bindAndListen(place, name, out);
+    if (status == -EADDRINUSE) {
         // Left by a process that died, or still served: only a socket that
         // refuses connections is replaced.
-        const int probe = connectIn(place, name);
-        if (probe >= 0) {
-            UniqueFd answered(probe);
+        UniqueFd probe;
+        const status_t probed = connectIn(place, name, &probe);
+        if (probed == OK) {
             *problem = "already registered";
             return ALREADY_EXISTS;
         }
-        if (probe == -ECONNREFUSED && unlinkat(place.dir.get(), name.c_str(), 0) == 0)
-            fd = bindAndListen(place, name);
+        if (probed == -ECONNREFUSED && unlinkat(place.dir.get(), name.c_str(), 0) == 0)
+            status = bindAndListen(place, name, out);
     }
-    if (fd < 0) {
-        const status_t status = fd == -EADDRINUSE ? ALREADY_EXISTS : fd;
+    if (status != OK) {
+        if (status == -EADDRINUSE)
+            status = ALREADY_EXISTS;
         *problem = *path + ": " + statusText(status);
         return status;
     }
     bound_sockets::add(std::move(place.dir), name, *path);
-    return fd;
+    return OK;
 }
 
-void closeListener(int fd, const std::string& path) {
-    UniqueFd listener(fd);
+void closeListener(UniqueFd listener, const std::string& path) {
     listener.reset();
     bound_sockets::remove(path);
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include <utils/Errors.h>
+#include <utils/UniqueFd.h>
 
 // Where processes meet: Unix sockets in a runtime place (RuntimePlace.h)
 // that only their user can write, so no other user can take an address;
@@ -15,14 +16,14 @@ namespace android::address {
 std::string managerName();
 std::string processName(pid_t pid);
 
-// A blocking, connected stream socket to a service manager run by root or
-// by this process's user, from the first place where one answers; or a
-// negative errno (-ECONNREFUSED when none does).
-int connectToManager();
+// A blocking, connected stream socket, in out, to a service manager run by
+// root or by this process's user, from the first place where one answers;
+// otherwise a negative errno (-ECONNREFUSED when none does).
+status_t connectToManager(UniqueFd* out);
 // The same for the serving process pid, which must be the one answering.
-int connectToProcess(pid_t pid);
+status_t connectToProcess(pid_t pid, UniqueFd* out);
 
-// A non-blocking socket listening at name in this process's own place,
+// A non-blocking socket, in out, listening at name in this process's own place,
 // mode 0666 (the place's own mode decides who reaches it), its path, for
 // messages, in path; a socket left there by a process that is gone is
 // replaced. Otherwise a negative status (ALREADY_EXISTS when a process
@@ -30,8 +31,8 @@ int connectToProcess(pid_t pid);
 // and removed through the place's descriptor, never by path.
 // The socket is removed when the loop closes it (closeListener) or, at the
 // latest, when this process exits.
-int listenAt(const std::string& name, std::string* path, std::string* problem);
+status_t listenAt(const std::string& name, UniqueFd* out, std::string* path, std::string* problem);
 // Closes a socket from listenAt and removes it from its place.
-void closeListener(int fd, const std::string& path);
+void closeListener(UniqueFd listener, const std::string& path);
 
 }  // namespace android::address

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "Frame.h"
 
@@ -16,10 +17,8 @@ namespace {
 constexpr size_t kFirstRead = 64 * 1024;
 }  // namespace
 
-std::shared_ptr<Connection> Connection::open(int fd) {
-    if (fd < 0)
-        return nullptr;
-    return std::shared_ptr<Connection>(new Connection(UniqueFd(fd)));
+std::shared_ptr<Connection> Connection::open(UniqueFd fd) {
+    return std::shared_ptr<Connection>(new Connection(std::move(fd)));
 }
 
 bool Connection::peerGone() const {

@@ -15,9 +15,8 @@ namespace android {
 // take turns: each sends its request and waits for the matching reply.
 class Connection {
 public:
-    // A connection over fd, a socket from address::connectTo...; null when
-    // fd is the negative status of a failed connect.
-    static std::shared_ptr<Connection> open(int fd);
+    // A connection over fd, a connected socket from address::connectTo....
+    static std::shared_ptr<Connection> open(UniqueFd fd);
 
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;

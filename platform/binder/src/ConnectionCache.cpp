@@ -31,9 +31,10 @@ std::shared_ptr<Connection> ConnectionCache::get(pid_t pid) {
             return cached;
     }
     // Connecting may wait on the other process: other callers go on meanwhile.
-    std::shared_ptr<Connection> opened = Connection::open(address::connectToProcess(pid));
-    if (!opened)
+    UniqueFd socket;
+    if (address::connectToProcess(pid, &socket) != OK)
         return nullptr;
+    std::shared_ptr<Connection> opened = Connection::open(std::move(socket));
     std::lock_guard<std::mutex> lock(mLock);
     // Another caller may have connected to pid meanwhile: keep one of the two.
     if (std::shared_ptr<Connection> cached = find(pid))

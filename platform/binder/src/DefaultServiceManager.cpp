@@ -38,9 +38,12 @@ sp<IServiceManager> defaultServiceManager() {
         gConnection->reset();
     }
     if (*gManager == nullptr) {
-        std::shared_ptr<Connection> connection = Connection::open(address::connectToManager());
-        if (!connection)
+        UniqueFd socket;
+        if (const status_t status = address::connectToManager(&socket); status != OK) {
+            errno = -status;
             return nullptr;
+        }
+        std::shared_ptr<Connection> connection = Connection::open(std::move(socket));
         sp<IBinder> binder = new ConnectionBinder(connection, ObjectTable::kManagerObjectId);
         if (!answersAsManager(binder)) {
             // As if nothing listened there.

@@ -58,30 +58,31 @@ ServerLoop::ServerLoop() : mLimits(geteuid()) {
 ServerLoop::~ServerLoop() {
     mIdle.clear();
     mBusy.clear();
-    if (mListener >= 0)
-        address::closeListener(mListener, mListenPath);
+    if (mListener.valid())
+        address::closeListener(std::move(mListener), mListenPath);
 }
 
 status_t ServerLoop::listen(const std::string& name) {
-    if (mListener >= 0)
+    if (mListener.valid())
         return INVALID_OPERATION;
-    const int fd = address::listenAt(name, &mListenPath, &mListenProblem);
-    if (fd < 0)
-        return fd;
-    return serveListener(fd);
+    UniqueFd listener;
+    const status_t status = address::listenAt(name, &listener, &mListenPath, &mListenProblem);
+    if (status != OK)
+        return status;
+    return serveListener(std::move(listener));
 }
 
-status_t ServerLoop::serveListener(int fd) {
-    mListener = fd;
+status_t ServerLoop::serveListener(UniqueFd listener) {
+    mListener = std::move(listener);
     epoll_event event{};
     event.data.ptr = &mListener;
-    if (epoll_ctl(mEpoll.get(), EPOLL_CTL_ADD, mListener, &event) != 0)
+    if (epoll_ctl(mEpoll.get(), EPOLL_CTL_ADD, mListener.get(), &event) != 0)
         return -errno;
     return OK;
 }
 
 status_t ServerLoop::listenOn(UniqueFd listener) {
-    if (mListener >= 0)
+    if (mListener.valid())
         return INVALID_OPERATION;
     // As on a socket of our own (address::listenAt): accepted sockets take
     // SO_PASSCRED from the listener, and accept never blocks the loop.
@@ -93,7 +94,7 @@ status_t ServerLoop::listenOn(UniqueFd listener) {
         mListenProblem = std::string("the given socket: ") + strerror(error);
         return -error;
     }
-    return serveListener(listener.release());
+    return serveListener(std::move(listener));
 }
 
 void ServerLoop::stop() {
@@ -109,13 +110,13 @@ void ServerLoop::watchListener(bool on) {
     epoll_event event{};
     event.events = on ? uint32_t{EPOLLIN} : 0u;
     event.data.ptr = &mListener;
-    epoll_ctl(mEpoll.get(), EPOLL_CTL_MOD, mListener, &event);
+    epoll_ctl(mEpoll.get(), EPOLL_CTL_MOD, mListener.get(), &event);
     mListening = on;
 }
 
 void ServerLoop::acceptOne() {
     UniqueFd fd = aboveStandardStreams(
-        UniqueFd(accept4(mListener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC)));
+        UniqueFd(accept4(mListener.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC)));
     if (!fd.valid()) {
         if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
             mListenerRestsUntil = Clock::now() + kAcceptPause;
@@ -266,7 +267,7 @@ void ServerLoop::serveWatched() {
 status_t ServerLoop::run() {
     if (mSetupStatus != OK)
         return mSetupStatus;
-    if (mListener < 0)
+    if (!mListener.valid())
         return NO_INIT;
     mallopt(M_MMAP_THRESHOLD, kMappedBufferSize);
     rlimit descriptors{};

@@ -79,14 +79,14 @@ private:
     // Closes the connections whose exchange has waited past the deadline.
     void closeOverdue(Clock::time_point now);
     void watchListener(bool on);
-    // Serves from now on the listening socket fd.
-    status_t serveListener(int fd);
+    // Serves from now on the listening socket listener.
+    status_t serveListener(UniqueFd listener);
     void serveWatched();
     // Milliseconds until the next thing the loop must do unasked.
     int waitTimeout() const;
 
     UniqueFd mEpoll;
-    int mListener = -1;
+    UniqueFd mListener;
     std::string mListenPath;
     std::string mListenProblem;
     UniqueFd mWakeRead;
