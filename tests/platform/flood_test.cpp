@@ -152,18 +152,6 @@ std::chrono::milliseconds expectOwnerServed(const char* when, bool manyNames) {
     return took;
 }
 
-// Names of 40 characters, listed before the host's as if gone.
-std::vector<std::string> staleNames(size_t count) {
-    std::vector<std::string> arguments;
-    for (size_t i = 0; i < count; ++i) {
-        std::string name = std::to_string(i);
-        name.insert(0, 40 - name.size(), 'n');
-        arguments.push_back("--stale");
-        arguments.push_back(name);
-    }
-    return arguments;
-}
-
 class FloodFromAnotherUser : public testing::TestWithParam<FloodCase> {};
 
 TEST_P(FloodFromAnotherUser, KeepsTheDaemonSmallAliveAndServing) {
@@ -174,7 +162,7 @@ TEST_P(FloodFromAnotherUser, KeepsTheDaemonSmallAliveAndServing) {
     if (c.addressSpaceLimited)
         GTEST_SKIP() << "a sanitizer's shadow memory does not fit in 1 GiB of address space";
 #endif
-    startDaemon("servicemanager", staleNames(c.flood.names),
+    startDaemon("servicemanager", platform_world::staleNameArguments(c.flood.names),
                 {c.target == Target::Manager, c.addressSpaceLimited, c.flood.daemonDescriptors});
     startDaemon("servicehost", {"a=x.IA"},
                 {c.target == Target::Host, c.addressSpaceLimited, c.flood.daemonDescriptors});

@@ -19,6 +19,17 @@ void startManager(const std::vector<std::string>& extra) {
     testsupport::start_daemon("servicemanager", extra);
 }
 
+std::vector<std::string> staleNameArguments(size_t count) {
+    std::vector<std::string> arguments;
+    for (size_t i = 0; i < count; ++i) {
+        std::string name = std::to_string(i);
+        name.insert(0, 40 - name.size(), 'n');
+        arguments.push_back("--stale");
+        arguments.push_back(name);
+    }
+    return arguments;
+}
+
 void startHost(const std::vector<std::string>& arguments) {
     testsupport::start_daemon("servicehost", arguments);
 }

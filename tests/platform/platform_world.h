@@ -16,6 +16,9 @@ namespace platform_world {
 // Starts servicemanager --daemon with extra arguments; fails the test when
 // it does not come up.
 void startManager(const std::vector<std::string>& extra = {});
+// The manager's arguments for count --stale names of 40 characters, listed
+// before every registered one: pages of the listing with no host behind them.
+std::vector<std::string> staleNameArguments(size_t count);
 // Starts servicehost --daemon with the given arguments.
 void startHost(const std::vector<std::string>& arguments);
 

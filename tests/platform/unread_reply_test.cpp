@@ -31,14 +31,7 @@ constexpr size_t kShare = 16 * 1024 * 1024;
 constexpr size_t kNames = 20000;
 
 void startManagerWithManyNames() {
-    std::vector<std::string> arguments;
-    for (size_t i = 0; i < kNames; ++i) {
-        std::string name = std::to_string(i);
-        name.insert(0, 40 - name.size(), 'n');
-        arguments.push_back("--stale");
-        arguments.push_back(name);
-    }
-    startManager(arguments);
+    startManager(staleNameArguments(kNames));
 }
 
 bool sendAll(int fd, const std::vector<uint8_t>& bytes) {
