@@ -56,10 +56,6 @@ std::string BinderServer::listenProblem() const {
     return mLoop->listenProblem();
 }
 
-void BinderServer::setConnectionClosedListener(ConnectionClosed listener) {
-    mLoop->setConnectionClosedListener(std::move(listener));
-}
-
 status_t BinderServer::watch(int fd, DescriptorReady onReady) {
     return mLoop->watch(fd, std::move(onReady));
 }

@@ -24,9 +24,8 @@ constexpr ucred kNoSender{0, CallingPeer::kUnknownUid, CallingPeer::kUnknownUid}
 
 }  // namespace
 
-PeerConnection::PeerConnection(UniqueFd fd, const CallingPeer& peer, PeerLimits& limits, uid_t user)
+PeerConnection::PeerConnection(UniqueFd fd, PeerLimits& limits, uid_t user)
     : mFd(std::move(fd)),
-      mPeer(peer),
       mLimits(limits),
       mUser(user),
       mAdmitted(limits.admit(user)),
@@ -120,7 +119,7 @@ void PeerConnection::answer() {
     } else if (data.setData(mIn.payload(), request.payloadSize) != OK) {
         status = BAD_VALUE;
     } else {
-        CallingPeer caller = mPeer;
+        CallingPeer caller;
         caller.pid = mSender.pid;
         caller.uid = mSender.uid;
         CallingPeerScope scope(caller, mFd.get());

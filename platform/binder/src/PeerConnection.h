@@ -30,7 +30,7 @@ class PeerConnection {
 public:
     using Clock = InputBuffer::Clock;
 
-    PeerConnection(UniqueFd fd, const CallingPeer& peer, PeerLimits& limits, uid_t user);
+    PeerConnection(UniqueFd fd, PeerLimits& limits, uid_t user);
     ~PeerConnection();
 
     PeerConnection(const PeerConnection&) = delete;
@@ -40,7 +40,6 @@ public:
     // connection must go at once.
     bool admitted() const { return mAdmitted; }
     int fd() const { return mFd.get(); }
-    uint64_t id() const { return mPeer.connectionId; }
     bool wantsInput() const { return !wantsOutput(); }
     bool wantsOutput() const { return mOutSent < mOutSize; }
     // Since when the exchange under way has waited on the client: the first
@@ -69,7 +68,6 @@ private:
     void forgetReply();
 
     const UniqueFd mFd;
-    const CallingPeer mPeer;
     PeerLimits& mLimits;
     const uid_t mUser;
     const bool mAdmitted;

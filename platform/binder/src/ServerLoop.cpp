@@ -140,9 +140,7 @@ void ServerLoop::acceptOne() {
 }
 
 void ServerLoop::keep(UniqueFd fd, uid_t user) {
-    CallingPeer peer;
-    peer.connectionId = mNextConnectionId++;
-    mIdle.emplace_back(std::move(fd), peer, mLimits, user);
+    mIdle.emplace_back(std::move(fd), mLimits, user);
     Held& held = mIdle.back();
     held.self = std::prev(mIdle.end());
     // Over its user's share: closed at once, costing that user alone.
@@ -204,15 +202,12 @@ bool ServerLoop::update(Held& held) {
 }
 
 void ServerLoop::closePeer(Held& held) {
-    const uint64_t id = held.connection.id();
     // Out of the set before the descriptor goes: a copy of it in a child
     // process must not keep it there.
     if (held.watched != 0)
         epoll_ctl(mEpoll.get(), EPOLL_CTL_DEL, held.connection.fd(), nullptr);
     std::list<Held>& in = held.busySince != Clock::time_point{} ? mBusy : mIdle;
     in.erase(held.self);
-    if (mOnClosed)
-        mOnClosed(id);
 }
 
 void ServerLoop::closeOverdue(Clock::time_point now) {

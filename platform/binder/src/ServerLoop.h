@@ -25,7 +25,6 @@ namespace android {
 // for the connections that are idle.
 class ServerLoop {
 public:
-    using ConnectionClosed = std::function<void(uint64_t connectionId)>;
     using DescriptorReady = std::function<void()>;
 
     ServerLoop();
@@ -40,7 +39,6 @@ public:
     // closed, never removed, when the loop goes.
     status_t listenOn(UniqueFd listener);
     const std::string& listenProblem() const { return mListenProblem; }
-    void setConnectionClosedListener(ConnectionClosed listener) { mOnClosed = std::move(listener); }
     void setLimits(const ConnectionLimits& limits) { mLimits.configure(limits); }
     // Calls onReady in the loop whenever fd is readable, before the
     // requests that came with it, until unwatch(fd).
@@ -57,8 +55,8 @@ private:
     // (nothing before it joins the set), and since when it has been busy, as
     // its place in mBusy says.
     struct Held {
-        Held(UniqueFd fd, const CallingPeer& peer, PeerLimits& limits, uid_t user)
-            : connection(std::move(fd), peer, limits, user) {}
+        Held(UniqueFd fd, PeerLimits& limits, uid_t user)
+            : connection(std::move(fd), limits, user) {}
         PeerConnection connection;
         uint32_t watched = 0;
         Clock::time_point busySince{};
@@ -100,12 +98,10 @@ private:
     // clients, the latter in the order of their deadlines.
     std::list<Held> mIdle;
     std::list<Held> mBusy;
-    ConnectionClosed mOnClosed;
     // Descriptors watched for others, in an epoll set of their own that
     // the loop's set holds, so that they are told apart and served first.
     UniqueFd mWatchedSet;
     std::map<int, DescriptorReady> mWatched;
-    uint64_t mNextConnectionId = 1;
     bool mListening = false;
     Clock::time_point mListenerRestsUntil{};
 };

@@ -24,7 +24,6 @@ class ServerLoop;
 // listening socket and every connection made to it.
 class ANDROID_API BinderServer {
 public:
-    using ConnectionClosed = std::function<void(uint64_t connectionId)>;
     using DescriptorReady = std::function<void()>;
 
     BinderServer();
@@ -48,9 +47,6 @@ public:
     // What clients may hold (ConnectionLimits' defaults unless set); set
     // before serve().
     void setLimits(const ConnectionLimits& limits);
-
-    // Called in the loop each time a connection ends.
-    void setConnectionClosedListener(ConnectionClosed listener);
 
     // Calls onReady in the loop whenever fd is readable, before any request
     // that arrives with it is answered, until unwatch(fd). The caller keeps

@@ -14,7 +14,6 @@ struct CallingPeer {
     static constexpr uint32_t kUnknownUid = UINT32_MAX;
 
     int32_t pid = 0;             // the sender's process; 0 when unknown
-    uint64_t connectionId = 0;   // the connection it came on; 0 outside a served call
     uint32_t uid = kUnknownUid;  // the sender's user
 };
 
