@@ -1,8 +1,11 @@
 #include "ManagerBinder.h"
 
+#include <unistd.h>
+
 #include <binder/BinderServer.h>
 #include <binder/Parcel.h>
 #include <binder_private/ServiceManagerProtocol.h>
+#include <binder_private/TrustedUsers.h>
 
 namespace android {
 
@@ -82,8 +85,9 @@ status_t ManagerBinder::addService(const Parcel& data) {
     // only binders it serves itself, or it could make clients send their
     // calls to a process of its choosing.
     const CallingPeer caller = callingPeer();
-    if (mRegistrants.count(caller.uid) == 0 || caller.pid == 0 ||
-        servingProcess(binder) != caller.pid) {
+    const bool mayRegister =
+        isTrustedUser(caller.uid, geteuid()) || mAdmitted.count(caller.uid) != 0;
+    if (!mayRegister || caller.pid == 0 || servingProcess(binder) != caller.pid) {
         return PERMISSION_DENIED;
     }
     const std::u16string wanted = units(name);

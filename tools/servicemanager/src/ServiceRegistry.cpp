@@ -1,8 +1,10 @@
 #include "ServiceRegistry.h"
 
 #include <poll.h>
+#include <unistd.h>
 
 #include <binder_private/ServiceManagerProtocol.h>
+#include <binder_private/TrustedUsers.h>
 
 namespace android {
 
@@ -71,7 +73,8 @@ sp<IBinder> ServiceRegistry::check(const std::u16string& name) const {
 }
 
 bool ServiceRegistry::withinLimits(uid_t uid, const std::u16string& name) const {
-    if (mUnlimited.count(uid) != 0)
+    // Root's and the manager's own user's names are not counted.
+    if (isTrustedUser(uid, geteuid()))
         return true;
     auto found = mUsage.find(uid);
     if (found == mUsage.end())

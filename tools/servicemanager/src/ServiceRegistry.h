@@ -35,8 +35,6 @@ public:
     using ProcessWatch = std::function<status_t(int descriptor, pid_t pid)>;
     using ProcessUnwatch = std::function<void(int descriptor)>;
 
-    // unlimited: the users whose names are not counted (root, the manager's own).
-    explicit ServiceRegistry(std::set<uid_t> unlimited) : mUnlimited(std::move(unlimited)) {}
     void setProcessWatch(ProcessWatch watch, ProcessUnwatch unwatch);
 
     // A name listed first that no check finds: a service already gone.
@@ -76,7 +74,6 @@ private:
     // otherwise.
     status_t holdProcess(Registrant& registrant);
 
-    const std::set<uid_t> mUnlimited;
     uint64_t mLastNumber = 0;
     std::map<uint64_t, std::u16string> mOrder;
     std::unordered_map<std::u16string, Entry> mByName;

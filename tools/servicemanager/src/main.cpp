@@ -8,9 +8,6 @@
 #include <startup/SocketActivation.h>
 #include <utils/StatusText.h>
 
-#include <unistd.h>
-
-#include <set>
 #include <string>
 
 #include "ManagerArguments.h"
@@ -33,11 +30,7 @@ int main(int argc, char** argv) {
     std::string problem;
     if (!parseManagerArguments(argc, argv, &arguments, &problem))
         usageError(problem);
-    // Who may register: root, the manager's own user, and those admitted;
-    // the first two hold as many names as they like.
-    std::set<uid_t> registrants = {0, geteuid()};
-    ServiceRegistry registry(registrants);
-    registrants.insert(arguments.allowedUids.begin(), arguments.allowedUids.end());
+    ServiceRegistry registry;
     for (const std::string& stale : arguments.staleNames) {
         const String16 name(stale.c_str());
         registry.addStale(std::u16string(name.c_str(), name.size()));
@@ -57,7 +50,7 @@ int main(int argc, char** argv) {
     BinderServer server;
     server.stopOnTerminationSignals();
     server.setLimits(limits);
-    sp<ManagerBinder> manager = new ManagerBinder(registry, std::move(registrants));
+    sp<ManagerBinder> manager = new ManagerBinder(registry, arguments.allowedUids);
     status_t status = activated.valid()
                           ? server.listenForServiceManager(manager, std::move(activated))
                           : server.listenForServiceManager(manager);
