@@ -31,4 +31,12 @@ sp<BBinder> ObjectTable::find(uint32_t id) {
     return found != mById.end() ? found->second : nullptr;
 }
 
+status_t dispatch(uint32_t cookie, uint32_t code, const Parcel& data, Parcel* reply,
+                  uint32_t flags) {
+    sp<BBinder> target = ObjectTable::instance().find(cookie);
+    if (target == nullptr)
+        return DEAD_OBJECT;
+    return target->transact(code, data, reply, flags);
+}
+
 }  // namespace android

@@ -13,9 +13,6 @@ namespace android {
 // as long as the process: a remote holder may call it at any time.
 class ObjectTable {
 public:
-    // The id under which the service manager serves its registry.
-    static constexpr uint32_t kManagerObjectId = 0;
-
     static ObjectTable& instance();
 
     // The id of binder, published on first use.
@@ -27,7 +24,14 @@ private:
     std::mutex mLock;
     std::unordered_map<uint32_t, sp<BBinder>> mById;
     std::unordered_map<const BBinder*, uint32_t> mIdOf;
-    uint32_t mNextId = kManagerObjectId + 1;
+    // 0 is kept for the service manager, whose id every process knows.
+    uint32_t mNextId = 1;
 };
+
+// Hands a transaction that arrived for cookie to its object: what the
+// serving side of a transport calls (a Dispatch). DEAD_OBJECT when no object
+// of this process has that cookie.
+status_t dispatch(uint32_t cookie, uint32_t code, const Parcel& data, Parcel* reply,
+                  uint32_t flags);
 
 }  // namespace android

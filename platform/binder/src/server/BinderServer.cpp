@@ -5,6 +5,8 @@
 #include <atomic>
 #include <csignal>
 
+#include <binder_private/ServiceManagerProtocol.h>
+
 #include "objects/ObjectTable.h"
 #include "server/ServerLoop.h"
 #include "transport/socket/Address.h"
@@ -37,14 +39,14 @@ status_t BinderServer::listenForProcess() {
 status_t BinderServer::listenForServiceManager(const sp<BBinder>& manager) {
     status_t status = mLoop->listen(address::managerName());
     if (status == OK)
-        ObjectTable::instance().publishAs(manager.get(), ObjectTable::kManagerObjectId);
+        ObjectTable::instance().publishAs(manager.get(), service_manager_protocol::kManagerObject);
     return status;
 }
 
 status_t BinderServer::listenForServiceManager(const sp<BBinder>& manager, UniqueFd listener) {
     status_t status = mLoop->listenOn(std::move(listener));
     if (status == OK)
-        ObjectTable::instance().publishAs(manager.get(), ObjectTable::kManagerObjectId);
+        ObjectTable::instance().publishAs(manager.get(), service_manager_protocol::kManagerObject);
     return status;
 }
 

@@ -1,6 +1,6 @@
 #include <binder/Parcel.h>
 
-#include "objects/BinderRef.h"
+#include "objects/References.h"
 #include "wire/ParcelFormat.h"
 #include "wire/Wire.h"
 
@@ -63,14 +63,14 @@ status_t Parcel::writeString16(const String16& text) {
 }
 
 status_t Parcel::writeStrongBinder(const sp<IBinder>& binder) {
-    BinderRef ref;
-    if (binder != nullptr && !toBinderRef(binder, &ref))
+    ObjectRef ref;
+    if (binder != nullptr && !toObjectRef(binder, &ref))
         return BAD_TYPE;
     appendWord(mData, static_cast<uint32_t>(Type::Binder));
     appendWord(mData, binder != nullptr ? 1 : 0);
     if (binder != nullptr) {
-        appendWord(mData, ref.pid);
-        appendWord(mData, ref.objectId);
+        appendWord(mData, ref.process);
+        appendWord(mData, ref.object);
     }
     ++mCount;
     return OK;
@@ -146,7 +146,7 @@ status_t Parcel::readStrongBinder(sp<IBinder>* binder) const {
     if (wire::get32(body) == 0) {
         *binder = nullptr;
     } else {
-        *binder = fromBinderRef(BinderRef{wire::get32(body + 4), wire::get32(body + 8)});
+        *binder = fromObjectRef(ObjectRef{wire::get32(body + 4), wire::get32(body + 8)});
     }
     return OK;
 }

@@ -1,9 +1,9 @@
-#include "transport/socket/CallingPeerScope.h"
+#include "transport/socket/CallingSocket.h"
 
 #include <poll.h>
 #include <sys/socket.h>
 
-namespace android {
+namespace android::calling_socket {
 
 namespace {
 
@@ -15,11 +15,11 @@ thread_local int gCallingSocket = -1;
 
 }  // namespace
 
-CallingPeer callingPeer() {
+CallingPeer peer() {
     return gCallingPeer;
 }
 
-UniqueFd callingProcess() {
+UniqueFd process() {
     if (gCallingSocket < 0 || gCallingPeer.pid == 0)
         return UniqueFd();
     // The process that made the connection, held by the kernel since then,
@@ -45,15 +45,15 @@ UniqueFd callingProcess() {
     return connector;
 }
 
-CallingPeerScope::CallingPeerScope(const CallingPeer& peer, int socket)
+Scope::Scope(const CallingPeer& caller, int socket)
     : mOuter(gCallingPeer), mOuterSocket(gCallingSocket) {
-    gCallingPeer = peer;
+    gCallingPeer = caller;
     gCallingSocket = socket;
 }
 
-CallingPeerScope::~CallingPeerScope() {
+Scope::~Scope() {
     gCallingPeer = mOuter;
     gCallingSocket = mOuterSocket;
 }
 
-}  // namespace android
+}  // namespace android::calling_socket
