@@ -67,11 +67,12 @@ Registrar::~Registrar() {
 sp<IServiceManager> Registrar::waitForManager(std::string* problem) {
     bool said = false;
     for (;;) {
-        sp<IServiceManager> manager = defaultServiceManager();
-        if (manager != nullptr)
+        sp<IServiceManager> manager;
+        const status_t status = defaultServiceManager(&manager);
+        if (status == OK)
             return manager;
-        if (errno != ECONNREFUSED && errno != ENOENT) {
-            *problem = std::string("cannot reach the service manager: ") + strerror(errno);
+        if (status != -ECONNREFUSED && status != -ENOENT) {
+            *problem = std::string("cannot reach the service manager: ") + systemErrorText(status);
             return nullptr;
         }
         if (!said) {
