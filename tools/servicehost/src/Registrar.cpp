@@ -64,16 +64,15 @@ Registrar::~Registrar() {
         mWatcher.join();
 }
 
-sp<IServiceManager> Registrar::waitForManager(std::string* problem) {
+status_t Registrar::waitForManager(sp<IServiceManager>* manager, std::string* problem) {
     bool said = false;
     for (;;) {
-        sp<IServiceManager> manager;
-        const status_t status = defaultServiceManager(&manager);
+        const status_t status = defaultServiceManager(manager);
         if (status == OK)
-            return manager;
+            return OK;
         if (status != -ECONNREFUSED && status != -ENOENT) {
             *problem = std::string("cannot reach the service manager: ") + systemErrorText(status);
-            return nullptr;
+            return status;
         }
         if (!said) {
             report("waiting for the service manager");
@@ -83,10 +82,10 @@ sp<IServiceManager> Registrar::waitForManager(std::string* problem) {
     }
 }
 
-bool Registrar::registerAll(std::string* problem) {
-    sp<IServiceManager> manager = waitForManager(problem);
-    if (manager == nullptr)
-        return false;
+status_t Registrar::registerAll(std::string* problem) {
+    sp<IServiceManager> manager;
+    if (const status_t status = waitForManager(&manager, problem); status != OK)
+        return status;
     for (const ServiceSpec& spec : mSpecs)
         mServices.push_back(Hosted{spec.name, new HostedService(spec, mRecord)});
     mRegisteredWith = manager;
@@ -94,12 +93,12 @@ bool Registrar::registerAll(std::string* problem) {
         const status_t status = manager->addService(String16(service.name.c_str()), service.binder);
         if (status != OK) {
             *problem = refusal(service.name, status);
-            return false;
+            return status;
         }
         service.registered = true;
     }
     notifyReady();
-    return true;
+    return android::OK;
 }
 
 void Registrar::registerMissing() {

@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
     startProgram("servicehost", ProgramKind::Server);
     HostArguments arguments;
     std::string problem;
-    if (!parseHostArguments(argc, argv, &arguments, &problem))
+    if (parseHostArguments(argc, argv, &arguments, &problem) != OK)
         usageError(problem);
 
     Daemon::start(arguments.background);
@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
     if (status != OK)
         fail("cannot listen: " + problem);
     Registrar registrar(arguments.services, record);
-    if (!registrar.registerAll(&problem))
+    if (registrar.registerAll(&problem) != OK)
         fail(problem);
     registrar.keepRegistered();
     Daemon::ready();

@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
     startProgram("servicemanager", ProgramKind::Server);
     ManagerArguments arguments;
     std::string problem;
-    if (!parseManagerArguments(argc, argv, &arguments, &problem))
+    if (parseManagerArguments(argc, argv, &arguments, &problem) != OK)
         usageError(problem);
     ServiceRegistry registry;
     for (const std::string& stale : arguments.staleNames) {
