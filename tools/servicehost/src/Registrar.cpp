@@ -9,6 +9,7 @@
 #include <binder_private/ServiceManagerProtocol.h>
 #include <startup/Readiness.h>
 #include <startup/Report.h>
+#include <utils/ControlCharacter.h>
 #include <utils/StatusText.h>
 
 #include "HostedService.h"
@@ -43,7 +44,7 @@ std::string refusal(const std::string& name, status_t status) {
 std::string printableName(const std::string& name) {
     std::string shown;
     for (unsigned char c : name) {
-        if (c < 0x20 || c == 0x7F) {
+        if (isControlCharacter(c)) {
             char escaped[8];
             snprintf(escaped, sizeof escaped, "\\x%02X", c);
             shown += escaped;
