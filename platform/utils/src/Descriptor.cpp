@@ -13,10 +13,11 @@ status_t takeDescriptor(int fd, UniqueFd* out) {
         return -errno;
     UniqueFd taken(fd);
     if (fd < kFirstFree) {
-        const UniqueFd low(std::move(taken));
-        taken.reset(fcntl(low.get(), F_DUPFD_CLOEXEC, kFirstFree));
-        if (!taken.valid())
+        const int moved = fcntl(fd, F_DUPFD_CLOEXEC, kFirstFree);
+        if (moved < 0)
             return -errno;
+        // Closes the number below 3.
+        taken.reset(moved);
     }
     *out = std::move(taken);
     return OK;
