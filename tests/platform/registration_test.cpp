@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <fstream>
@@ -184,7 +185,34 @@ std::vector<std::string> socketsInSystemPlace() {
             names.emplace_back(entry->d_name);
     }
     closedir(place);
+    std::sort(names.begin(), names.end());
     return names;
+}
+
+// A host killed before it could remove its socket leaves it in the place:
+// the next daemon to listen there clears it, a host or the manager.
+TEST(KilledHost, ItsSocketIsClearedByTheNextDaemon) {
+    for (const char* next : {"servicehost", "servicemanager"}) {
+        SCOPED_TRACE(next);
+        startManager();
+        startHost({"a=x.IA"});
+        const std::string killed = "binder." + std::to_string(daemonPid("servicehost"));
+        killDaemon("servicehost");
+        ASSERT_EQ(socketsInSystemPlace(), (std::vector<std::string>{killed, "servicemanager"}));
+        if (std::string(next) == "servicehost") {
+            startHost({"b=x.IB"});
+            const std::string own = "binder." + std::to_string(daemonPid("servicehost"));
+            EXPECT_EQ(socketsInSystemPlace(), (std::vector<std::string>{own, "servicemanager"}));
+            killDaemon("servicehost");
+        } else {
+            killDaemon("servicemanager");
+            startManager();
+            EXPECT_EQ(socketsInSystemPlace(), std::vector<std::string>{"servicemanager"});
+        }
+        killDaemon("servicemanager");
+        for (const std::string& left : socketsInSystemPlace())
+            unlink(("/run/tarsel/" + left).c_str());
+    }
 }
 
 struct NameCase {

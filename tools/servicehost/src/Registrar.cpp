@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
 #include <binder_private/ServiceManagerProtocol.h>
 #include <startup/Readiness.h>
@@ -75,17 +74,18 @@ sp<IServiceManager> Registrar::waitForManager(std::string* problem) {
             return nullptr;
         }
         if (!said) {
-            report("waiting for the service manager");
+            report(Priority::Info, "waiting for the service manager");
             said = true;
         }
-        std::this_thread::sleep_for(kLookEvery);
+        if (mServer.stoppedWithin(static_cast<int>(kLookEvery.count())))
+            return nullptr;
     }
 }
 
-bool Registrar::registerAll(std::string* problem) {
+Registrar::Start Registrar::registerAll(std::string* problem) {
     sp<IServiceManager> manager = waitForManager(problem);
     if (manager == nullptr)
-        return false;
+        return problem->empty() ? Start::Stopped : Start::Failed;
     for (const ServiceSpec& spec : mSpecs)
         mServices.push_back(Hosted{spec.name, new HostedService(spec, mRecord)});
     mRegisteredWith = manager;
@@ -93,12 +93,12 @@ bool Registrar::registerAll(std::string* problem) {
         const status_t status = manager->addService(String16(service.name.c_str()), service.binder);
         if (status != OK) {
             *problem = refusal(service.name, status);
-            return false;
+            return Start::Failed;
         }
         service.registered = true;
     }
     notifyReady();
-    return true;
+    return Start::Registered;
 }
 
 void Registrar::registerMissing() {
@@ -110,10 +110,11 @@ void Registrar::registerMissing() {
         if (status == OK) {
             service.registered = true;
             if (service.lost)
-                report("service '" + printableName(service.name) + "' is registered again");
+                report(Priority::Info,
+                       "service '" + printableName(service.name) + "' is registered again");
             service.lost = false;
         } else if (!service.lost) {
-            report(refusal(service.name, status) + "; asking again");
+            report(Priority::Warning, refusal(service.name, status) + "; asking again");
             service.lost = true;
         }
     }

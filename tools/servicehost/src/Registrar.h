@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include <binder/BinderServer.h>
 #include <binder/IServiceManager.h>
 
 #include "HostArguments.h"
@@ -21,16 +22,26 @@ class TransactionRecord;
 // when it is back.
 class Registrar {
 public:
-    Registrar(const std::vector<ServiceSpec>& specs, TransactionRecord& record)
-        : mSpecs(specs), mRecord(record) {}
+    // How registering at start ended.
+    enum class Start {
+        Registered,  // every name
+        Stopped,     // the server was stopped while waiting for a manager
+        Failed,      // with one line in problem
+    };
+
+    // server is the host's own, whose stop() also ends the wait for a
+    // manager.
+    Registrar(const std::vector<ServiceSpec>& specs, TransactionRecord& record,
+              const BinderServer& server)
+        : mSpecs(specs), mRecord(record), mServer(server) {}
     ~Registrar();
     Registrar(const Registrar&) = delete;
     Registrar& operator=(const Registrar&) = delete;
 
     // Makes the services once a manager is reached, waiting for one to
-    // start when none runs (saying so once), and registers every one; false
-    // with one line in problem at the first that fails.
-    bool registerAll(std::string* problem);
+    // start when none runs (saying so once) or until the server is stopped,
+    // and registers every one, failing at the first refused.
+    Start registerAll(std::string* problem);
     // From now on, registers them again whenever the manager has come back,
     // and each one not registered until it is.
     void keepRegistered();
@@ -43,8 +54,9 @@ private:
         bool lost = false;  // refused since it was last registered
     };
 
-    // The manager, once one runs; null with problem set when it cannot be
-    // reached for another reason than that none runs.
+    // The manager, once one runs; null when the server was stopped first,
+    // or with problem set when it cannot be reached for another reason than
+    // that none runs.
     sp<IServiceManager> waitForManager(std::string* problem);
     // Registers each name not registered yet.
     void registerMissing();
@@ -52,6 +64,7 @@ private:
 
     const std::vector<ServiceSpec>& mSpecs;
     TransactionRecord& mRecord;
+    const BinderServer& mServer;
     std::vector<Hosted> mServices;
     sp<IServiceManager> mRegisteredWith;
     std::mutex mLock;

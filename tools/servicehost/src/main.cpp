@@ -38,14 +38,21 @@ int main(int argc, char** argv) {
     status = server.listenForProcess();
     if (status != OK)
         fail("cannot listen: " + server.listenProblem());
-    Registrar registrar(arguments.services, record);
-    if (!registrar.registerAll(&problem))
-        fail(problem);
+    Registrar registrar(arguments.services, record, server);
+    switch (registrar.registerAll(&problem)) {
+        case Registrar::Start::Registered:
+            break;
+        // Stopped by SIGTERM or SIGINT before any manager came.
+        case Registrar::Start::Stopped:
+            return 0;
+        case Registrar::Start::Failed:
+            fail(problem);
+    }
     registrar.keepRegistered();
     Daemon::ready();
     status = server.serve();
     if (status != OK) {
-        report(statusText(status));
+        report(Priority::Error, statusText(status));
         return 1;
     }
     return 0;

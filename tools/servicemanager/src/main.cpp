@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
     Daemon::ready();
     status = server.serve();
     if (status != OK) {
-        report(statusText(status));
+        report(Priority::Error, statusText(status));
         return 1;
     }
     return 0;
