@@ -36,26 +36,6 @@ namespace wire = testsupport::wire;
 
 namespace {
 
-// The status of the reply to one request frame sent over fd, or 1 when no
-// reply came.
-int32_t request(int fd, const std::vector<uint8_t>& frame) {
-    if (send(fd, frame.data(), frame.size(), MSG_NOSIGNAL) != ssize_t(frame.size()))
-        return 1;
-    std::vector<uint8_t> reply;
-    if (!wire::read_frame(fd, &reply))
-        return 1;
-    return int32_t(wire::field(reply.data(), wire::kStatusAt));
-}
-
-// A registration of name for a binder of this process.
-std::vector<uint8_t> registration(const char* name) {
-    Parcel data;
-    data.writeString16(String16(name));
-    data.writeStrongBinder(sp<IBinder>(new android::BBinder));
-    return wire::request_frame(0, android::service_manager_protocol::kAddService,
-                               std::vector<uint8_t>(data.data(), data.data() + data.dataSize()));
-}
-
 // A process connects and registers one binder of its own, then forks and
 // exits; its child, holding the same connection, registers another binder
 // of the dead parent's. Only the first is the sender's own, and it goes

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include <binder/IServiceManager.h>
+#include <testsupport/daemons.h>
 #include <testsupport/isolation.h>
 #include <testsupport/process.h>
 #include <testsupport/wait.h>
@@ -155,8 +156,9 @@ TEST(ReadinessFailure, ManagerSaysSoOnceAndServes) {
     testsupport::RunResult start = testsupport::run_command(withEnvironment(
         {"NOTIFY_SOCKET=" + testsupport::temp_dir() + "/nobody"}, "servicemanager", {"--daemon"}));
     EXPECT_EQ(start.status, 0) << start.err;
-    EXPECT_EQ(start.err,
-              "servicemanager: cannot notify readiness: " + std::string(strerror(ENOENT)) + "\n");
+    EXPECT_EQ(start.err, "servicemanager: " + testsupport::manager_binding_message() +
+                             "\nservicemanager: cannot notify readiness: " +
+                             std::string(strerror(ENOENT)) + "\n");
     EXPECT_EQ(serviceList(), "Found 0 services:\n");
 }
 
@@ -346,7 +348,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--daemon"},
                     false,
                     0,
-                    "<4>cannot notify readiness: " + std::string(strerror(ENOENT)) + "\n"}),
+                    "<6>" + testsupport::manager_binding_message() +
+                        "\n<4>cannot notify readiness: " + std::string(strerror(ENOENT)) + "\n"}),
     [](const ::testing::TestParamInfo<JournalCase>& param) {
         return std::string(param.param.name);
     });
@@ -363,7 +366,7 @@ struct Handover {
     const char* variables;  // shell words; $$ is the manager's own pid
     const char* fd3;        // shell redirection of descriptor 3
     int status;
-    const char* err;
+    const char* err;  // a refusal's line; none for a manager that starts
 };
 
 class ActivationHandover : public ::testing::TestWithParam<Handover> {};
@@ -377,7 +380,10 @@ TEST_P(ActivationHandover, IsTakenOrRefusedInOneLine) {
         {"sh", "-c",
          std::string("export ") + handover.variables + "; exec" + manager + " " + handover.fd3});
     EXPECT_EQ(run.status, handover.status);
-    EXPECT_EQ(run.err, handover.err);
+    // A manager that starts says how it binds names.
+    EXPECT_EQ(run.err, handover.status == 0
+                           ? "servicemanager: " + testsupport::manager_binding_message() + "\n"
+                           : handover.err);
     if (handover.status == 0) {
         EXPECT_EQ(serviceList(), "Found 0 services:\n");
     }

@@ -34,6 +34,11 @@ std::string refusal(const std::string& name, status_t status) {
                std::to_string(service_manager_protocol::kMaxNameBytesPerUser / 1024) +
                " KiB of names)";
     }
+    if (status == service_manager_protocol::kProcessUnseen) {
+        return "cannot register " + shown +
+               ": the service manager cannot see this process in its /proc, which it needs "
+               "on a kernel without SO_PEERPIDFD (before Linux 6.5)";
+    }
     return "cannot register " + shown + ": " + statusText(status);
 }
 

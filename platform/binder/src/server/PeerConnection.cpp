@@ -29,6 +29,7 @@ PeerConnection::PeerConnection(UniqueFd fd, PeerLimits& limits, uid_t user)
       mLimits(limits),
       mUser(user),
       mAdmitted(limits.admit(user)),
+      mConnectorStart(mAdmitted ? connectorStart(mFd.get()) : 0),
       mSender(kNoSender),
       mIn(limits, user) {}
 
@@ -122,7 +123,7 @@ void PeerConnection::answer() {
         CallingPeer caller;
         caller.pid = mSender.pid;
         caller.uid = mSender.uid;
-        CallingPeerScope scope(caller, mFd.get());
+        CallingPeerScope scope(caller, mFd.get(), mConnectorStart);
         status = target->transact(request.code, data, reply.get(), request.flags);
     }
     // The request's bytes leave the user's share before the reply's join it.
