@@ -6,10 +6,13 @@
 // taken for it.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -18,6 +21,7 @@
 #include <binder/IBinder.h>
 #include <testsupport/daemons.h>
 #include <testsupport/process.h>
+#include <testsupport/users.h>
 #include <testsupport/wait.h>
 #include <testsupport/wire.h>
 #include <utils/Errors.h>
@@ -130,5 +134,36 @@ INSTANTIATE_TEST_SUITE_P(Kernels, ProcessBinding,
                          [](const ::testing::TestParamInfo<Binding>& param) {
                              return std::string(param.param.name);
                          });
+
+// A manager whose /proc shows only the processes it could trace, as
+// systemd's ProtectProc=invisible mounts it, on a kernel without
+// SO_PEERPIDFD: root with no capability and not in group 0 (to which such a
+// /proc shows every process). It cannot read the start of another user's
+// host, and refuses it in a line that says why.
+TEST(HiddenProcess, IsRefusedWithTheReason) {
+    using testsupport::kNobody;
+    if (!testsupport::can_act_as(kNobody))
+        GTEST_SKIP() << "needs real root: uid " << kNobody << " is not mapped here";
+    const std::string host = testsupport::program_path("servicehost");
+    if (testsupport::in_child_as(kNobody, [&] { return access(host.c_str(), X_OK) == 0; }) != 1)
+        GTEST_SKIP() << "uid " << kNobody << " cannot run " << host;
+    ASSERT_EQ(mount("proc", "/proc", "proc", 0, "hidepid=invisible"), 0) << strerror(errno);
+    startManager({"--allow-uid", std::to_string(kNobody)},
+                 {testsupport::program_path("no_peer_pidfd"), "setpriv", "--bounding-set=-all",
+                  "--inh-caps=-all", "--regid=" + std::to_string(kNobody), "--clear-groups"});
+    std::vector<std::string> command = {"env",
+                                        "XDG_RUNTIME_DIR=" + testsupport::runtime_dir_of(kNobody)};
+    for (const std::string& word :
+         testsupport::program_command("servicehost", {"--daemon", "camera=x.ICamera"}))
+        command.push_back(word);
+    const testsupport::RunResult run =
+        testsupport::run_command(testsupport::as_user(kNobody, command));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "servicehost: cannot register service 'camera': the service manager cannot see this "
+              "process in its /proc, which it needs on a kernel without SO_PEERPIDFD (before "
+              "Linux 6.5)\n");
+    EXPECT_EQ(listedNames(), std::vector<std::string>{});
+}
 
 }  // namespace
