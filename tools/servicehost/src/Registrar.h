@@ -22,13 +22,6 @@ class TransactionRecord;
 // when it is back.
 class Registrar {
 public:
-    // How registering at start ended.
-    enum class Start {
-        Registered,  // every name
-        Stopped,     // the server was stopped while waiting for a manager
-        Failed,      // with one line in problem
-    };
-
     // server is the host's own, whose stop() also ends the wait for a
     // manager.
     Registrar(const std::vector<ServiceSpec>& specs, TransactionRecord& record,
@@ -40,8 +33,10 @@ public:
 
     // Makes the services once a manager is reached, waiting for one to
     // start when none runs (saying so once) or until the server is stopped,
-    // and registers every one, failing at the first refused.
-    Start registerAll(std::string* problem);
+    // and registers every one. OK, or -EINTR when the server was stopped
+    // first, or the status of the first that fails, with one line in
+    // problem.
+    status_t registerAll(std::string* problem);
     // From now on, registers them again whenever the manager has come back,
     // and each one not registered until it is.
     void keepRegistered();
@@ -54,10 +49,10 @@ private:
         bool lost = false;  // refused since it was last registered
     };
 
-    // The manager, once one runs; null when the server was stopped first,
-    // or with problem set when it cannot be reached for another reason than
-    // that none runs.
-    sp<IServiceManager> waitForManager(std::string* problem);
+    // The manager in manager, once one runs; -EINTR when the server was
+    // stopped first; another negative status with problem set when it
+    // cannot be reached for another reason than that none runs.
+    status_t waitForManager(sp<IServiceManager>* manager, std::string* problem);
     // Registers each name not registered yet.
     void registerMissing();
     void watch();

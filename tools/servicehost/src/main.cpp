@@ -7,7 +7,8 @@
 #include <startup/Report.h>
 #include <utils/StatusText.h>
 
-#include <cstring>
+#include <cerrno>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,7 @@ int main(int argc, char** argv) {
     startProgram("servicehost", ProgramKind::Server);
     HostArguments arguments;
     std::string problem;
-    if (!parseHostArguments(argc, argv, &arguments, &problem))
+    if (parseHostArguments(argc, argv, &arguments, &problem) != OK)
         usageError(problem);
 
     Daemon::start(arguments.background);
@@ -30,27 +31,27 @@ int main(int argc, char** argv) {
     if (!arguments.recordFile.empty()) {
         status = record.open(arguments.recordFile);
         if (status != OK)
-            fail("cannot open " + arguments.recordFile + ": " + strerror(-status));
+            fail("cannot open " + arguments.recordFile + ": " + systemErrorText(status));
     }
-    BinderServer server;
-    server.stopOnTerminationSignals();
-    // Listen first: a client may call a service as soon as it is registered.
-    status = server.listenForProcess();
+    std::unique_ptr<BinderServer> server;
+    status = BinderServer::create(&server);
     if (status != OK)
-        fail("cannot listen: " + server.listenProblem());
-    Registrar registrar(arguments.services, record, server);
-    switch (registrar.registerAll(&problem)) {
-        case Registrar::Start::Registered:
-            break;
-        // Stopped by SIGTERM or SIGINT before any manager came.
-        case Registrar::Start::Stopped:
-            return 0;
-        case Registrar::Start::Failed:
-            fail(problem);
-    }
+        fail(std::string("cannot serve: ") + statusText(status));
+    server->stopOnTerminationSignals();
+    // Listen first: a client may call a service as soon as it is registered.
+    status = server->listenForProcess(&problem);
+    if (status != OK)
+        fail("cannot listen: " + problem);
+    Registrar registrar(arguments.services, record, *server);
+    status = registrar.registerAll(&problem);
+    // Stopped by SIGTERM or SIGINT before any manager came.
+    if (status == -EINTR)
+        return 0;
+    if (status != OK)
+        fail(problem);
     registrar.keepRegistered();
     Daemon::ready();
-    status = server.serve();
+    status = server->serve();
     if (status != OK) {
         report(Priority::Error, statusText(status));
         return 1;

@@ -1,5 +1,6 @@
 #include <startup/Program.h>
 
+#include <cerrno>
 #include <csignal>
 
 #include <startup/DescriptorLimit.h>
@@ -15,7 +16,7 @@ const char* gName = "";
 void startProgram(const char* name, ProgramKind kind) {
     gName = name;
     if (!ensureStandardStreams())
-        failCall("open /dev/null");
+        failCall("open /dev/null", -errno);
     if (kind != ProgramKind::Server)
         return;
     raiseDescriptorLimit();

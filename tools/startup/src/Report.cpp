@@ -4,14 +4,13 @@
 #include <syslog.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include <startup/Program.h>
+#include <utils/StatusText.h>
 #include <utils/WriteFully.h>
 
 namespace {
@@ -49,7 +48,8 @@ void noteLoss(android::status_t status) {
         return;
     gLossReported = true;
     openlog(programName(), LOG_PID, LOG_DAEMON);
-    syslog(LOG_WARNING, "standard error is lost (%s); its lines are dropped", strerror(-status));
+    syslog(LOG_WARNING, "standard error is lost (%s); its lines are dropped",
+           android::systemErrorText(status));
     closelog();
 }
 
@@ -71,8 +71,8 @@ void fail(const std::string& message) {
     exit(1);
 }
 
-void failCall(const char* call) {
-    fail(std::string(call) + ": " + strerror(errno));
+void failCall(const char* call, android::status_t status) {
+    fail(std::string(call) + ": " + android::systemErrorText(status));
 }
 
 void usageError(const std::string& problem) {

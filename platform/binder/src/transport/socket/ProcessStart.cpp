@@ -1,5 +1,7 @@
 #include "transport/socket/ProcessStart.h"
 
+#include <utils/Descriptor.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -54,8 +56,8 @@ bool kernelGivesPeerDescriptors() {
 uint64_t startOf(pid_t pid) {
     char path[32];
     snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
-    const UniqueFd stat(open(path, O_RDONLY | O_CLOEXEC));
-    if (!stat.valid())
+    UniqueFd stat;
+    if (takeDescriptor(open(path, O_RDONLY | O_CLOEXEC), &stat) != OK)
         return 0;
     // The name may hold spaces and parentheses; the fields follow its last
     // ')', and the start comes well within this.
@@ -78,8 +80,8 @@ uint64_t startOf(pid_t pid) {
 }
 
 status_t openSame(pid_t pid, uint64_t start, UniqueFd* out) {
-    UniqueFd process(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
-    if (!process.valid())
+    UniqueFd process;
+    if (takeDescriptor(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)), &process) != OK)
         return -ESRCH;
     // The descriptor names whoever has the id now. Read after it was taken,
     // and with that process still alive after the read, the start is that

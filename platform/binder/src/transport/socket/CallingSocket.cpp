@@ -1,4 +1,6 @@
-#include "transport/socket/CallingPeerScope.h"
+#include "transport/socket/CallingSocket.h"
+
+#include <utils/Descriptor.h>
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -8,7 +10,7 @@
 
 #include "transport/socket/ProcessStart.h"
 
-namespace android {
+namespace android::calling_socket {
 
 namespace {
 
@@ -26,22 +28,21 @@ status_t connectorByDescriptor(UniqueFd* out) {
     socklen_t length = sizeof descriptor;
     if (getsockopt(gCallingSocket, SOL_SOCKET, kPeerProcessDescriptor, &descriptor, &length) != 0)
         return -ESRCH;
-    out->reset(descriptor);
-    return OK;
+    return takeDescriptor(descriptor, out);
 }
 
 }  // namespace
 
-CallingPeer callingPeer() {
+CallingPeer peer() {
     return gCallingPeer;
 }
 
-ProcessBinding processBinding() {
+ProcessBinding binding() {
     return process_start::kernelGivesPeerDescriptors() ? ProcessBinding::PeerDescriptor
                                                        : ProcessBinding::IdAndStart;
 }
 
-status_t callingProcess(UniqueFd* process) {
+status_t process(UniqueFd* out) {
     if (gCallingSocket < 0 || gCallingPeer.pid == 0)
         return PERMISSION_DENIED;
     ucred connector{};
@@ -54,7 +55,7 @@ status_t callingProcess(UniqueFd* process) {
     // has its id now, if that process started when the connector did, which
     // was read when the connection was accepted.
     UniqueFd held;
-    const status_t status = processBinding() == ProcessBinding::PeerDescriptor
+    const status_t status = binding() == ProcessBinding::PeerDescriptor
                                 ? connectorByDescriptor(&held)
                                 : process_start::openSame(connector.pid, gConnectorStart, &held);
     if (status == -EACCES)
@@ -67,12 +68,12 @@ status_t callingProcess(UniqueFd* process) {
     pollfd exited{held.get(), POLLIN, 0};
     if (poll(&exited, 1, 0) != 0)
         return PERMISSION_DENIED;
-    *process = std::move(held);
+    *out = std::move(held);
     return OK;
 }
 
 uint64_t connectorStart(int socket) {
-    if (processBinding() == ProcessBinding::PeerDescriptor)
+    if (binding() == ProcessBinding::PeerDescriptor)
         return 0;
     ucred connector{};
     socklen_t length = sizeof connector;
@@ -81,17 +82,17 @@ uint64_t connectorStart(int socket) {
     return process_start::startOf(connector.pid);
 }
 
-CallingPeerScope::CallingPeerScope(const CallingPeer& peer, int socket, uint64_t start)
+Scope::Scope(const CallingPeer& caller, int socket, uint64_t start)
     : mOuter(gCallingPeer), mOuterSocket(gCallingSocket), mOuterStart(gConnectorStart) {
-    gCallingPeer = peer;
+    gCallingPeer = caller;
     gCallingSocket = socket;
     gConnectorStart = start;
 }
 
-CallingPeerScope::~CallingPeerScope() {
+Scope::~Scope() {
     gCallingPeer = mOuter;
     gCallingSocket = mOuterSocket;
     gConnectorStart = mOuterStart;
 }
 
-}  // namespace android
+}  // namespace android::calling_socket
