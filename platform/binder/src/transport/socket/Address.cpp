@@ -147,13 +147,16 @@ pid_t processOf(const std::string& name) {
 // answers. A process not yet listening at its new address is alive, and a
 // live one of another user counts as alive too (EPERM).
 void clearStaleAddresses(const Place& place) {
-    const int copy = openat(place.dir.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* entries = copy >= 0 ? fdopendir(copy) : nullptr;
-    if (entries == nullptr) {
-        if (copy >= 0)
-            close(copy);
+    UniqueFd copy;
+    if (takeDescriptor(openat(place.dir.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC), &copy) !=
+        OK) {
         return;
     }
+    DIR* entries = fdopendir(copy.get());
+    if (entries == nullptr)
+        return;
+    // The listing owns the descriptor now.
+    copy.release();
     std::vector<std::string> stale;
     while (const dirent* entry = readdir(entries)) {
         const pid_t pid = processOf(entry->d_name);
