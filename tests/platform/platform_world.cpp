@@ -8,6 +8,9 @@
 #include <cerrno>
 #include <csignal>
 
+#include <binder/Binder.h>
+#include <binder/Parcel.h>
+#include <binder_private/ServiceManagerProtocol.h>
 #include <testsupport/daemons.h>
 #include <testsupport/proc_status.h>
 #include <testsupport/wire.h>
@@ -15,8 +18,8 @@
 
 namespace platform_world {
 
-void startManager(const std::vector<std::string>& extra) {
-    testsupport::start_daemon("servicemanager", extra);
+void startManager(const std::vector<std::string>& extra, const std::vector<std::string>& wrapper) {
+    testsupport::start_daemon("servicemanager", extra, wrapper);
 }
 
 std::vector<std::string> staleNameArguments(size_t count) {
@@ -62,6 +65,24 @@ std::vector<std::string> listedNames() {
         names.emplace_back(android::String8(name).c_str());
     }
     return names;
+}
+
+int32_t request(int fd, const std::vector<uint8_t>& frame) {
+    if (send(fd, frame.data(), frame.size(), MSG_NOSIGNAL) != ssize_t(frame.size()))
+        return 1;
+    std::vector<uint8_t> reply;
+    if (!testsupport::wire::read_frame(fd, &reply))
+        return 1;
+    return int32_t(testsupport::wire::field(reply.data(), testsupport::wire::kStatusAt));
+}
+
+std::vector<uint8_t> registration(const char* name) {
+    android::Parcel data;
+    data.writeString16(android::String16(name));
+    data.writeStrongBinder(android::sp<android::IBinder>(new android::BBinder));
+    return testsupport::wire::request_frame(
+        0, android::service_manager_protocol::kAddService,
+        std::vector<uint8_t>(data.data(), data.data() + data.dataSize()));
 }
 
 RawPeer::RawPeer() : mFd(testsupport::wire::connect_to(testsupport::wire::manager_address())) {}

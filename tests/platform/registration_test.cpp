@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <fstream>
@@ -34,26 +35,6 @@ using namespace platform_world;
 namespace wire = testsupport::wire;
 
 namespace {
-
-// The status of the reply to one request frame sent over fd, or 1 when no
-// reply came.
-int32_t request(int fd, const std::vector<uint8_t>& frame) {
-    if (send(fd, frame.data(), frame.size(), MSG_NOSIGNAL) != ssize_t(frame.size()))
-        return 1;
-    std::vector<uint8_t> reply;
-    if (!wire::read_frame(fd, &reply))
-        return 1;
-    return int32_t(wire::field(reply.data(), wire::kStatusAt));
-}
-
-// A registration of name for a binder of this process.
-std::vector<uint8_t> registration(const char* name) {
-    Parcel data;
-    data.writeString16(String16(name));
-    data.writeStrongBinder(sp<IBinder>(new android::BBinder));
-    return wire::request_frame(0, android::service_manager_protocol::kAddService,
-                               std::vector<uint8_t>(data.data(), data.data() + data.dataSize()));
-}
 
 // A process connects and registers one binder of its own, then forks and
 // exits; its child, holding the same connection, registers another binder
@@ -184,7 +165,34 @@ std::vector<std::string> socketsInSystemPlace() {
             names.emplace_back(entry->d_name);
     }
     closedir(place);
+    std::sort(names.begin(), names.end());
     return names;
+}
+
+// A host killed before it could remove its socket leaves it in the place:
+// the next daemon to listen there clears it, a host or the manager.
+TEST(KilledHost, ItsSocketIsClearedByTheNextDaemon) {
+    for (const char* next : {"servicehost", "servicemanager"}) {
+        SCOPED_TRACE(next);
+        startManager();
+        startHost({"a=x.IA"});
+        const std::string killed = "binder." + std::to_string(daemonPid("servicehost"));
+        killDaemon("servicehost");
+        ASSERT_EQ(socketsInSystemPlace(), (std::vector<std::string>{killed, "servicemanager"}));
+        if (std::string(next) == "servicehost") {
+            startHost({"b=x.IB"});
+            const std::string own = "binder." + std::to_string(daemonPid("servicehost"));
+            EXPECT_EQ(socketsInSystemPlace(), (std::vector<std::string>{own, "servicemanager"}));
+            killDaemon("servicehost");
+        } else {
+            killDaemon("servicemanager");
+            startManager();
+            EXPECT_EQ(socketsInSystemPlace(), std::vector<std::string>{"servicemanager"});
+        }
+        killDaemon("servicemanager");
+        for (const std::string& left : socketsInSystemPlace())
+            unlink(("/run/tarsel/" + left).c_str());
+    }
 }
 
 struct NameCase {

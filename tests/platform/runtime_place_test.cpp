@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <testsupport/case_name.h>
+#include <testsupport/daemons.h>
 #include <testsupport/isolation.h>
 #include <testsupport/process.h>
 #include <testsupport/users.h>
@@ -115,7 +116,10 @@ TEST_P(UsersRuntimeDirectory, IsRefusedOrReplacedByTheDefault) {
     testsupport::RunResult manager =
         testsupport::run_command(testsupport::as_user(kNobody, command));
     const std::string error = replaced(GetParam().error, temp);
-    EXPECT_EQ(manager.err, error);
+    // A manager that starts says how it binds names, and nothing else.
+    EXPECT_EQ(manager.err, error.empty()
+                               ? "servicemanager: " + testsupport::manager_binding_message() + "\n"
+                               : error);
     EXPECT_EQ(manager.status, error.empty() ? 0 : 1);
     // Nothing is made in a refused directory.
     struct stat place;

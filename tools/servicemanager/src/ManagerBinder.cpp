@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <binder/BinderServer.h>
 #include <binder/Parcel.h>
 #include <binder_private/ServiceManagerProtocol.h>
@@ -83,9 +85,11 @@ status_t ManagerBinder::addService(const Parcel& data) {
     // connection it came on.
     ServiceRegistry::Registrant registrant;
     registrant.pid = caller.pid;
-    registrant.process = callingProcess();
     registrant.uid = caller.uid;
-    if (!registrant.process.valid())
+    const status_t bound = callingProcess(&registrant.process);
+    if (bound == -EACCES)
+        return protocol::kProcessUnseen;
+    if (bound != OK)
         return PERMISSION_DENIED;
     return mRegistry.add(wanted, binder, std::move(registrant));
 }

@@ -1,6 +1,7 @@
 // servicemanager: the registry of named services that every process of its
 // user, and of the users that look in root's place, reaches at one address.
 #include <binder/BinderServer.h>
+#include <binder/CallingPeer.h>
 #include <startup/Daemon.h>
 #include <startup/Program.h>
 #include <startup/Readiness.h>
@@ -69,11 +70,16 @@ int main(int argc, char** argv) {
             return server.watch(descriptor, [&registry, pid] { registry.dropProcess(pid); });
         },
         [&server](int descriptor) { server.unwatch(descriptor); });
+    report(Priority::Info, processBinding() == ProcessBinding::PeerDescriptor
+                               ? "names are bound to their processes by the kernel's process "
+                                 "descriptors (SO_PEERPIDFD)"
+                               : "names are bound to their processes by id and start time, "
+                                 "read from /proc: this kernel has no SO_PEERPIDFD");
     notifyReady();
     Daemon::ready();
     status = server.serve();
     if (status != OK) {
-        report(statusText(status));
+        report(Priority::Error, statusText(status));
         return 1;
     }
     return 0;

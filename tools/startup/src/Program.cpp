@@ -1,6 +1,7 @@
 #include <startup/Program.h>
 
 #include <cerrno>
+#include <csignal>
 
 #include <startup/DescriptorLimit.h>
 #include <startup/Report.h>
@@ -16,8 +17,13 @@ void startProgram(const char* name, ProgramKind kind) {
     gName = name;
     if (!ensureStandardStreams())
         failCall("open /dev/null", -errno);
-    if (kind == ProgramKind::Server)
-        raiseDescriptorLimit();
+    if (kind != ProgramKind::Server)
+        return;
+    raiseDescriptorLimit();
+    // A write to a pipe or socket whose reader is gone fails instead of
+    // ending the server: a client that hangs up, or standard error piped
+    // to a program that has exited (Report.h).
+    signal(SIGPIPE, SIG_IGN);
 }
 
 const char* programName() {

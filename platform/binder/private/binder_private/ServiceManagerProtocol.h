@@ -28,12 +28,18 @@ enum Code : uint32_t {
     kListServices = 2,
     // data: s16 name, binder. status: OK, ALREADY_EXISTS, PERMISSION_DENIED,
     // BAD_VALUE for a name that is not accepted (see kMaxNameLength),
-    // kOverLimit past the registering user's limits.
+    // kOverLimit past the registering user's limits, kProcessUnseen when
+    // the manager cannot tie the name to the registering process.
     kAddService = 3,
 };
 
 // A registration past what its user may hold (see kMaxNamesPerUser).
 constexpr status_t kOverLimit = -EDQUOT;
+
+// A registration that the manager cannot tie to the process sending it: on
+// a kernel without SO_PEERPIDFD it tells processes by their start in /proc,
+// and its /proc does not show that process.
+constexpr status_t kProcessUnseen = -EACCES;
 
 // What a registering user other than root and the manager's own may hold at
 // once: names, and their text in bytes of UTF-16.

@@ -29,6 +29,7 @@ PeerConnection::PeerConnection(UniqueFd fd, PeerLimits& limits, uid_t user)
       mLimits(limits),
       mUser(user),
       mAdmitted(limits.admit(user)),
+      mConnectorStart(mAdmitted ? calling_socket::connectorStart(mFd.get()) : 0),
       mSender(kNoSender),
       mIn(limits, user) {}
 
@@ -119,7 +120,7 @@ void PeerConnection::answer() {
         CallingPeer caller;
         caller.pid = mSender.pid;
         caller.uid = mSender.uid;
-        calling_socket::Scope scope(caller, mFd.get());
+        calling_socket::Scope scope(caller, mFd.get(), mConnectorStart);
         status = dispatch(request.objectId, request.code, data, reply.get(), request.flags);
     }
     // The request's bytes leave the user's share before the reply's join it.

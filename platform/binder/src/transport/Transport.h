@@ -44,9 +44,11 @@ public:
     virtual bool isLocal(const ObjectRef& ref, uint32_t* cookie) = 0;
 
     // Who sent the transaction being handled on this thread, and a process
-    // descriptor of that sender (see callingProcess()).
+    // descriptor of that sender (see callingProcess()), and how that
+    // descriptor is known to be the sender's (see processBinding()).
     virtual CallingPeer caller() = 0;
-    virtual UniqueFd callerProcess() = 0;
+    virtual status_t callerProcess(UniqueFd* out) = 0;
+    virtual ProcessBinding processBinding() = 0;
 };
 
 // The serving side of a transport hands each incoming transaction to the

@@ -12,4 +12,12 @@ namespace testsupport {
 void start_daemon(const std::string& program, const std::vector<std::string>& arguments,
                   const std::vector<std::string>& wrapper = {});
 
+// Whether this kernel gives a socket's peer as a process descriptor
+// (SO_PEERPIDFD, Linux 6.5).
+bool kernel_gives_peer_descriptors();
+// What servicemanager says once it listens: how it binds names to
+// processes, with the kernel's descriptors or, without them, by id and start
+// time. The message alone, without the program's name.
+std::string manager_binding_message(bool peer_descriptors = kernel_gives_peer_descriptors());
+
 }  // namespace testsupport

@@ -77,8 +77,12 @@ CallingPeer SocketTransport::caller() {
     return calling_socket::peer();
 }
 
-UniqueFd SocketTransport::callerProcess() {
-    return calling_socket::process();
+status_t SocketTransport::callerProcess(UniqueFd* out) {
+    return calling_socket::process(out);
+}
+
+ProcessBinding SocketTransport::processBinding() {
+    return calling_socket::binding();
 }
 
 }  // namespace android
