@@ -305,7 +305,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "camera",
                      1,
                      "servicehost: cannot register service 'camera': permission denied\n",
-                     {"a"}}));
+                     {"a"}}),
+    testsupport::described_name);
 
 namespace registry {
 
@@ -415,7 +416,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Cap{"short names, as many as allowed", 0, protocol::kMaxNamesPerUser},
                     Cap{"longest names, as much text as allowed", protocol::kMaxNameLength,
                         protocol::kMaxNameBytesPerUser /
-                            (protocol::kMaxNameLength * sizeof(char16_t))}));
+                            (protocol::kMaxNameLength * sizeof(char16_t))}),
+    testsupport::described_name);
 
 // The host of a user past its limit says so in one line.
 TEST_F(OtherUser, AHostPastItsUsersLimitSaysSo) {

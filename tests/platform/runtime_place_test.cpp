@@ -62,7 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "servicemanager: cannot listen: refusing /run/tarsel: owned by another user\n"},
         UnsafePlace{"a file", [] { return close(creat(kPlace, 0644)) == 0; },
-                    "servicemanager: cannot listen: refusing /run/tarsel: not a directory\n"}));
+                    "servicemanager: cannot listen: refusing /run/tarsel: not a directory\n"}),
+    testsupport::described_name);
 
 // A user's runtime directory is taken only as the XDG rules have it: the
 // user's own, mode 0700, no symbolic link on its path. Each row makes
@@ -179,7 +180,8 @@ INSTANTIATE_TEST_SUITE_P(
                              return symlink("real", (temp + "/xdg").c_str()) == 0 ? temp + "/xdg"
                                                                                   : "";
                          },
-                         true, ""}));
+                         true, ""}),
+    testsupport::described_name);
 
 // Sockets are reached through the place's descriptor, so a runtime
 // directory deeper than a socket address could spell out (108 bytes) serves

@@ -90,7 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
                      Answer{testsupport::wire::request_frame(0, 5, {}), true},
                      failed(android::FAILED_TRANSACTION)},
         HostileReply{"Garbage", Answer{std::vector<uint8_t>(64, 0xAB), true},
-                     failed(android::FAILED_TRANSACTION)}));
+                     failed(android::FAILED_TRANSACTION)}),
+    testsupport::case_name);
 
 // A descriptor query answered badly leaves the service without a descriptor:
 // listed with empty brackets, and not there for a call.
@@ -123,6 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
                       HostileDescriptor{"Empty",
                                         Answer{testsupport::wire::reply_frame(0, {}), false}},
                       HostileDescriptor{"Truncated", Answer{cut(descriptor_reply(), 30), true}},
-                      HostileDescriptor{"Hangup", Answer{{}, true}}));
+                      HostileDescriptor{"Hangup", Answer{{}, true}}),
+    testsupport::case_name);
 
 }  // namespace
