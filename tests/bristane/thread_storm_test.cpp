@@ -8,8 +8,11 @@
 #include <testsupport/case_name.h>
 #include <testsupport/process.h>
 
+#include <cstdlib>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "powerctl_case.h"
 #include "sim_sys.h"
@@ -43,6 +46,13 @@ std::string wrong_files(const std::map<std::string, std::string>& expected) {
     return wrong;
 }
 
+// NAME=VALUE for env(1): the options in the environment, with reports sent
+// to standard output.
+std::string sanitizer_options(const char* name) {
+    const char* given = getenv(name);
+    return std::string(name) + "=" + (given != nullptr ? given : "") + ":log_path=stdout";
+}
+
 class ThreadStormTest : public ::testing::TestWithParam<ThreadStorm> {};
 
 TEST_P(ThreadStormTest, LeavesNoLogTextInAnyFile) {
@@ -56,10 +66,15 @@ TEST_P(ThreadStormTest, LeavesNoLogTextInAnyFile) {
     if (storm.hint_threads > 0)
         expected[kInteractivePulse] = std::string(static_cast<size_t>(storm.hint_threads), '1');
 
-    const std::vector<std::string> command = testsupport::program_command(
-        "bristane_module_host",
-        {"storm", std::to_string(storm.init_threads), std::to_string(storm.inits_per_thread),
-         std::to_string(storm.hint_threads)});
+    // A sanitizer's report would go to the closed standard error: it goes to
+    // standard output, which a failure shows.
+    std::vector<std::string> command = {"env", sanitizer_options("TSAN_OPTIONS"),
+                                        sanitizer_options("ASAN_OPTIONS")};
+    for (std::string& word : testsupport::program_command(
+             "bristane_module_host",
+             {"storm", std::to_string(storm.init_threads), std::to_string(storm.inits_per_thread),
+              std::to_string(storm.hint_threads)}))
+        command.push_back(std::move(word));
     for (int run = 1; run <= storm.runs; ++run) {
         for (const std::string& file : {kTimerRate, kAboveHispeedDelay, kInteractivePulse})
             sim.file(file, "");
