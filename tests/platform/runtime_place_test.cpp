@@ -14,6 +14,7 @@
 #include <testsupport/case_name.h>
 #include <testsupport/isolation.h>
 #include <testsupport/process.h>
+#include <testsupport/skip_reason.h>
 #include <testsupport/users.h>
 
 namespace {
@@ -32,7 +33,8 @@ class RuntimePlace : public testing::TestWithParam<UnsafePlace> {};
 
 TEST_P(RuntimePlace, UnsafeOnesAreRefusedAndLeftUntouched) {
     if (!GetParam().make())
-        GTEST_SKIP() << "needs real root: uid " << testsupport::kNobody << " is not mapped here";
+        TARSEL_SKIP(kRealRoot,
+                    "uid " + std::to_string(testsupport::kNobody) + " is not mapped here");
     testsupport::RunResult manager = testsupport::run_program("servicemanager", {"--daemon"});
     EXPECT_EQ(manager.status, 1);
     EXPECT_EQ(manager.err, GetParam().error);
@@ -102,7 +104,7 @@ std::string ownedDirectory(const std::string& path, uid_t owner, mode_t mode) {
 TEST_P(UsersRuntimeDirectory, IsRefusedOrReplacedByTheDefault) {
     using testsupport::kNobody;
     if (!testsupport::can_act_as(kNobody))
-        GTEST_SKIP() << "needs real root: uid " << kNobody << " is not mapped here";
+        TARSEL_SKIP(kRealRoot, "uid " + std::to_string(kNobody) + " is not mapped here");
     const std::string temp = testsupport::temp_dir();
     const std::string xdg = GetParam().make(temp);
     ASSERT_FALSE(xdg.empty());
@@ -189,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(UsersRuntimeDirectoryDeep, ServesItsUsersClients) {
     using testsupport::kNobody;
     if (!testsupport::can_act_as(kNobody))
-        GTEST_SKIP() << "needs real root: uid " << kNobody << " is not mapped here";
+        TARSEL_SKIP(kRealRoot, "uid " + std::to_string(kNobody) + " is not mapped here");
     std::string xdg = testsupport::temp_dir();
     while (xdg.size() < 160) {
         xdg += "/a-directory-of-some-depth";
