@@ -6,6 +6,10 @@ HOST_TESTS ?= host
 
 .PHONY: all demo test test-host test-armhf build-host sanitize fuzz bench lint package clean
 
+# A test preset's suite, then one line for each reason tests were skipped
+# for, with how many were; the status is CTest's.
+run_suite = ctest --preset $(1) -j $(JOBS); status=$$?; scripts/skipped-tests.sh $(2); exit $$status
+
 all: build-host
 
 build-host:
@@ -20,13 +24,13 @@ demo: build-host
 test: test-host test-armhf
 
 test-host: build-host
-	ctest --preset $(HOST_TESTS) -j $(JOBS)
+	$(call run_suite,$(HOST_TESTS),build/host)
 
 test-armhf: build-host
 	scripts/install-deps.sh build test armhf
 	cmake --preset armhf
 	cmake --build --preset armhf -j $(JOBS)
-	ctest --preset armhf -j $(JOBS)
+	$(call run_suite,armhf,build/armhf)
 
 # The whole suite under AddressSanitizer with UndefinedBehaviorSanitizer, then
 # under ThreadSanitizer.
@@ -34,7 +38,7 @@ sanitize:
 	scripts/install-deps.sh build test sanitize
 	for preset in asan tsan; do \
 	    cmake --preset $$preset && cmake --build --preset $$preset -j $(JOBS) && \
-	    ctest --preset $$preset -j $(JOBS) || exit 1; \
+	    ($(call run_suite,$$preset,build/$$preset)) || exit 1; \
 	done
 
 # Each libFuzzer target for FUZZ_SECONDS, from its seed corpus.

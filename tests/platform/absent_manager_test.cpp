@@ -1,6 +1,7 @@
 // Something at the manager's address that does not answer as a manager is
 // no manager: the tool says so and exits 20, rather than list nothing.
 #include <gtest/gtest.h>
+#include <testsupport/case_name.h>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -112,7 +113,8 @@ INSTANTIATE_TEST_SUITE_P(Table, AbsentManager,
                                                      [](uint32_t, std::vector<uint8_t>* reply) {
                                                          *reply = wire::reply_frame(-EBADMSG, {});
                                                          return true;
-                                                     }}));
+                                                     }}),
+                         testsupport::described_name);
 
 // A manager that answers the ping and the first page, then goes: the
 // listing has no means to say it failed, so the log does, in one line.

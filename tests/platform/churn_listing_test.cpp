@@ -1,6 +1,7 @@
 // `service list` while hosts come and go: every name that stays registered
 // throughout is listed exactly once, and no name twice.
 #include <gtest/gtest.h>
+#include <testsupport/case_name.h>
 
 #include <dirent.h>
 #include <signal.h>
@@ -126,6 +127,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ListingUnderChurn,
                                          Churn{"hosts gone after 25 ms", 25, false},
                                          Churn{"hosts gone after 50 ms", 50, false},
                                          Churn{"hosts back after 10 ms", 10, true},
-                                         Churn{"hosts back after 25 ms", 25, true}));
+                                         Churn{"hosts back after 25 ms", 25, true}),
+                         testsupport::described_name);
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <testsupport/flood.h>
 #include <testsupport/proc_status.h>
 #include <testsupport/process.h>
+#include <testsupport/skip_reason.h>
 #include <testsupport/wire.h>
 
 #include "platform_world.h"
@@ -156,11 +157,12 @@ class FloodFromAnotherUser : public testing::TestWithParam<FloodCase> {};
 
 TEST_P(FloodFromAnotherUser, KeepsTheDaemonSmallAliveAndServing) {
     if (!testsupport::can_switch_to_nobody())
-        GTEST_SKIP() << "flooding as another user needs real root (not a user namespace)";
+        TARSEL_SKIP(kRealRoot, "flooding as another user, whom a user namespace does not map");
     const FloodCase& c = GetParam();
 #ifdef TARSEL_SANITIZED
     if (c.addressSpaceLimited)
-        GTEST_SKIP() << "a sanitizer's shadow memory does not fit in 1 GiB of address space";
+        TARSEL_SKIP(kUnsanitized,
+                    "a sanitizer's shadow memory does not fit in 1 GiB of address space");
 #endif
     startDaemon("servicemanager", platform_world::staleNameArguments(c.flood.names),
                 {c.target == Target::Manager, c.addressSpaceLimited, c.flood.daemonDescriptors});
@@ -202,7 +204,8 @@ TEST_P(FloodFromAnotherUser, KeepsTheDaemonSmallAliveAndServing) {
         c.flood.connections * c.flood.users, churn != nullptr ? churn->connections() : 0,
         static_cast<long long>(servedDuring.count()), static_cast<long long>(servedAfter.count()));
 #ifdef TARSEL_SANITIZED
-    GTEST_SKIP() << "a sanitizer changes the memory a daemon uses: its figures are not checked";
+    TARSEL_SKIP(kUnsanitized,
+                "a sanitizer changes the memory a daemon uses: its figures are not checked");
 #endif
     EXPECT_LT(after.peak_kib, kPeakBoundKib);
     EXPECT_LT(after.now_kib, kAfterBoundKib);

@@ -73,7 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
         Hostile{"a malformed payload", request_frame(0, 1, {2, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F}),
                 true},
         Hostile{"an unknown object", request_frame(12345, 1, {}), true},
-        Hostile{"an unknown code", request_frame(0, 0x777, {}), true}));
+        Hostile{"an unknown code", request_frame(0, 0x777, {}), true}),
+    testsupport::described_name);
 
 TEST(HostilePeer, TruncatedRequestsFromClosedPeersAreForgotten) {
     startManager();

@@ -65,6 +65,7 @@ TEST_P(LargeListing, ListsEveryName) {
 
 INSTANTIATE_TEST_SUITE_P(Table, LargeListing,
                          testing::Values(Listing{"36,000 names of 40 characters", 36000, 40},
-                                         Listing{"100,000 short names", 100000, 0}));
+                                         Listing{"100,000 short names", 100000, 0}),
+                         testsupport::described_name);
 
 }  // namespace

@@ -31,6 +31,7 @@
 #include <testsupport/isolation.h>
 #include <testsupport/proc_status.h>
 #include <testsupport/process.h>
+#include <testsupport/skip_reason.h>
 #include <testsupport/users.h>
 #include <testsupport/wait.h>
 #include <testsupport/wire.h>
@@ -48,13 +49,13 @@ class OtherUser : public testing::Test {
 protected:
     void SetUp() override {
         if (!testsupport::can_act_as(kNobody))
-            GTEST_SKIP() << "needs real root: uid " << kNobody << " is not mapped here";
+            TARSEL_SKIP(kRealRoot, "uid " + std::to_string(kNobody) + " is not mapped here");
         const std::string program = testsupport::program_path("servicehost");
         const int runnable = testsupport::in_child_as(
             kNobody, [&program] { return access(program.c_str(), X_OK) == 0 ? 1 : 0; });
         if (runnable != 1) {
-            GTEST_SKIP() << "uid " << kNobody << " cannot run " << program
-                         << ": the build lies where other users cannot reach it";
+            TARSEL_SKIP(kReachableBuild,
+                        "uid " + std::to_string(kNobody) + " cannot run " + program);
         }
     }
 
@@ -305,7 +306,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "camera",
                      1,
                      "servicehost: cannot register service 'camera': permission denied\n",
-                     {"a"}}));
+                     {"a"}}),
+    testsupport::described_name);
 
 namespace registry {
 
@@ -414,7 +416,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Cap{"short names, as many as allowed", 0, protocol::kMaxNamesPerUser},
                     Cap{"longest names, as much text as allowed", protocol::kMaxNameLength,
                         protocol::kMaxNameBytesPerUser /
-                            (protocol::kMaxNameLength * sizeof(char16_t))}));
+                            (protocol::kMaxNameLength * sizeof(char16_t))}),
+    testsupport::described_name);
 
 // The host of a user past its limit says so in one line.
 TEST_F(OtherUser, AHostPastItsUsersLimitSaysSo) {

@@ -21,6 +21,7 @@
 #include <binder/IBinder.h>
 #include <testsupport/daemons.h>
 #include <testsupport/process.h>
+#include <testsupport/skip_reason.h>
 #include <testsupport/users.h>
 #include <testsupport/wait.h>
 #include <testsupport/wire.h>
@@ -42,7 +43,7 @@ class ProcessBinding : public ::testing::TestWithParam<Binding> {
 protected:
     void SetUp() override {
         if (!GetParam().olderKernel && !testsupport::kernel_gives_peer_descriptors())
-            GTEST_SKIP() << "this kernel has no SO_PEERPIDFD";
+            TARSEL_SKIP(kPeerPidfdKernel, "this kernel has no SO_PEERPIDFD");
     }
 
     std::vector<std::string> wrapper() const {
@@ -143,10 +144,10 @@ INSTANTIATE_TEST_SUITE_P(Kernels, ProcessBinding,
 TEST(HiddenProcess, IsRefusedWithTheReason) {
     using testsupport::kNobody;
     if (!testsupport::can_act_as(kNobody))
-        GTEST_SKIP() << "needs real root: uid " << kNobody << " is not mapped here";
+        TARSEL_SKIP(kRealRoot, "uid " + std::to_string(kNobody) + " is not mapped here");
     const std::string host = testsupport::program_path("servicehost");
     if (testsupport::in_child_as(kNobody, [&] { return access(host.c_str(), X_OK) == 0; }) != 1)
-        GTEST_SKIP() << "uid " << kNobody << " cannot run " << host;
+        TARSEL_SKIP(kReachableBuild, "uid " + std::to_string(kNobody) + " cannot run " + host);
     ASSERT_EQ(mount("proc", "/proc", "proc", 0, "hidepid=invisible"), 0) << strerror(errno);
     startManager({"--allow-uid", std::to_string(kNobody)},
                  {testsupport::program_path("no_peer_pidfd"), "setpriv", "--bounding-set=-all",

@@ -245,7 +245,8 @@ INSTANTIATE_TEST_SUITE_P(
                              "servicehost: cannot register service '" + kLongest + "n'" + kRefused},
                     NameCase{"longest", kLongest, android::OK, ""},
                     NameCase{"blanks and punctuation", " a b~", android::OK, ""},
-                    NameCase{"beyond ASCII", "caf\xc3\xa9.\xe2\x82\xac", android::OK, ""}));
+                    NameCase{"beyond ASCII", "caf\xc3\xa9.\xe2\x82\xac", android::OK, ""}),
+    testsupport::described_name);
 
 android::status_t callEcho(const sp<IBinder>& binder) {
     Parcel data, reply;

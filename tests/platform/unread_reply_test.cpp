@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <testsupport/skip_reason.h>
 #include <testsupport/users.h>
 #include <testsupport/wire.h>
 #include <utils/UniqueFd.h>
@@ -49,7 +50,7 @@ enum Outcome { kAsExpected, kCannotConnect, kFirstNotAPage, kLastNotShort };
 
 TEST(UnreadReplies, AUserWhoseShareIsFullGetsAShortReply) {
     if (!testsupport::can_act_as(testsupport::kNobody))
-        GTEST_SKIP() << "acting as another user needs real root (not a user namespace)";
+        TARSEL_SKIP(kRealRoot, "acting as another user, whom a user namespace does not map");
     startManagerWithManyNames();
     const std::string address = testsupport::wire::manager_address();
     const int outcome = testsupport::in_child_as(testsupport::kNobody, [&] {
