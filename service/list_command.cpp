@@ -3,7 +3,7 @@
 
 #include <service/commands.h>
 #include <service/interface_descriptor.h>
-#include <service/narrow_text.h>
+#include <service/listed_text.h>
 
 namespace service {
 
@@ -17,8 +17,8 @@ void list_services(const android::sp<android::IServiceManager>& manager) {
     // that went away since the list was made still gets its line.
     for (size_t i = 0; i < names.size(); ++i) {
         android::sp<android::IBinder> binder = manager->checkService(names[i]);
-        aout << i << "\t" << to_narrow_text(names[i]) << ": ["
-             << to_narrow_text(query_interface_descriptor(binder)) << "]" << endl;
+        aout << i << "\t" << to_listed_text(names[i]) << ": ["
+             << to_listed_text(query_interface_descriptor(binder)) << "]" << endl;
     }
 }
 
