@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
     const double list10k = best["BM_ListPerService/10000/real_time"].nanoseconds;
     const double list100k = best["BM_ListPerService/100000/real_time"].nanoseconds;
     printf("\n== ratios\n");
-    printf("round trip / socket-pair floor\t%.2f\t<= 2\n", trip / floor);
+    printf("round trip / socket-pair floor\t%.2f\t<= 1.2\n", trip / floor);
     printf("list of 1,000, per service / round trip\t%.2f\t<= 2.2\n", list1k / 1000 / trip);
     printf("list of 10,000 / list of 1,000\t%.2f\tabout 10\n", list10k / list1k);
     printf("list of 100,000 / list of 10,000\t%.2f\tabout 10\n", list100k / list10k);
