@@ -1,9 +1,9 @@
-#include "BpBinder.h"
+#include "objects/BpBinder.h"
 
 #include <binder/Parcel.h>
 
-#include "Connection.h"
-#include "ConnectionCache.h"
+#include "transport/socket/Connection.h"
+#include "transport/socket/ConnectionCache.h"
 
 namespace android {
 

@@ -1,7 +1,7 @@
-#include "ConnectionCache.h"
+#include "transport/socket/ConnectionCache.h"
 
-#include "Address.h"
-#include "Connection.h"
+#include "transport/socket/Address.h"
+#include "transport/socket/Connection.h"
 
 namespace android {
 

@@ -1,8 +1,8 @@
 #include <binder/Parcel.h>
 
-#include "BinderRef.h"
-#include "ParcelFormat.h"
-#include "Wire.h"
+#include "objects/BinderRef.h"
+#include "wire/ParcelFormat.h"
+#include "wire/Wire.h"
 
 namespace android {
 

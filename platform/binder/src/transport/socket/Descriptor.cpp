@@ -1,4 +1,4 @@
-#include "Descriptor.h"
+#include "transport/socket/Descriptor.h"
 
 #include <fcntl.h>
 

@@ -2,7 +2,7 @@
 
 #include <binder/IBinder.h>
 
-#include "BinderRef.h"
+#include "objects/BinderRef.h"
 
 namespace android {
 

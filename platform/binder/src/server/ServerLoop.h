@@ -14,8 +14,8 @@
 #include <utils/Errors.h>
 #include <utils/UniqueFd.h>
 
-#include "PeerConnection.h"
-#include "PeerLimits.h"
+#include "server/PeerConnection.h"
+#include "server/PeerLimits.h"
 
 namespace android {
 

@@ -5,9 +5,9 @@
 #include <atomic>
 #include <csignal>
 
-#include "Address.h"
-#include "ObjectTable.h"
-#include "ServerLoop.h"
+#include "objects/ObjectTable.h"
+#include "server/ServerLoop.h"
+#include "transport/socket/Address.h"
 
 namespace android {
 

@@ -1,4 +1,4 @@
-#include "ServiceManagerProxy.h"
+#include "manager/ServiceManagerProxy.h"
 
 #include <string>
 #include <unordered_set>

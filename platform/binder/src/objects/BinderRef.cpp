@@ -1,11 +1,11 @@
-#include "BinderRef.h"
+#include "objects/BinderRef.h"
 
 #include <binder/Binder.h>
 #include <binder/BinderServer.h>
 
-#include "BpBinder.h"
-#include "CurrentProcess.h"
-#include "ObjectTable.h"
+#include "objects/BpBinder.h"
+#include "objects/ObjectTable.h"
+#include "transport/socket/CurrentProcess.h"
 
 namespace android {
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "ParcelFormat.h"
-#include "Wire.h"
+#include "wire/ParcelFormat.h"
+#include "wire/Wire.h"
 
 namespace android {
 

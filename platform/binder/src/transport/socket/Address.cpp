@@ -1,4 +1,4 @@
-#include "Address.h"
+#include "transport/socket/Address.h"
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -16,9 +16,9 @@
 #include <utils/StatusText.h>
 #include <utils/UniqueFd.h>
 
-#include "BoundSockets.h"
-#include "Descriptor.h"
-#include "RuntimePlace.h"
+#include "transport/socket/BoundSockets.h"
+#include "transport/socket/Descriptor.h"
+#include "transport/socket/RuntimePlace.h"
 
 namespace android::address {
 

@@ -1,4 +1,4 @@
-#include "ServerLoop.h"
+#include "server/ServerLoop.h"
 
 #include <fcntl.h>
 #include <malloc.h>
@@ -13,8 +13,8 @@
 #include <iterator>
 #include <new>
 
-#include "Address.h"
-#include "Descriptor.h"
+#include "transport/socket/Address.h"
+#include "transport/socket/Descriptor.h"
 
 namespace android {
 

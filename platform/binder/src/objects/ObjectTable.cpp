@@ -1,4 +1,4 @@
-#include "ObjectTable.h"
+#include "objects/ObjectTable.h"
 
 namespace android {
 

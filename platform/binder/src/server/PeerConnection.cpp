@@ -1,4 +1,4 @@
-#include "PeerConnection.h"
+#include "server/PeerConnection.h"
 
 #include <sys/socket.h>
 #include <sys/uio.h>
@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "CallingPeerScope.h"
-#include "ObjectTable.h"
-#include "PeerLimits.h"
+#include "objects/ObjectTable.h"
+#include "server/PeerLimits.h"
+#include "transport/socket/CallingPeerScope.h"
 
 namespace android {
 

@@ -1,4 +1,4 @@
-#include "PeerLimits.h"
+#include "server/PeerLimits.h"
 
 namespace android {
 

@@ -1,4 +1,4 @@
-#include "Connection.h"
+#include "transport/socket/Connection.h"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <utility>
 
-#include "Frame.h"
+#include "wire/Frame.h"
 
 namespace android {
 

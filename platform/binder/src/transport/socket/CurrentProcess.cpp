@@ -1,4 +1,4 @@
-#include "CurrentProcess.h"
+#include "transport/socket/CurrentProcess.h"
 
 #include <pthread.h>
 #include <unistd.h>

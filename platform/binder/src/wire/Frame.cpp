@@ -1,6 +1,6 @@
-#include "Frame.h"
+#include "wire/Frame.h"
 
-#include "Wire.h"
+#include "wire/Wire.h"
 
 namespace android::frame {
 

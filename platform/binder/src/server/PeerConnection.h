@@ -12,8 +12,8 @@
 #include <binder/Parcel.h>
 #include <utils/UniqueFd.h>
 
-#include "Frame.h"
-#include "InputBuffer.h"
+#include "server/InputBuffer.h"
+#include "wire/Frame.h"
 
 namespace android {
 

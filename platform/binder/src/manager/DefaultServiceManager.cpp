@@ -5,11 +5,11 @@
 #include <cerrno>
 #include <mutex>
 
-#include "Address.h"
-#include "Connection.h"
-#include "ConnectionBinder.h"
-#include "ObjectTable.h"
-#include "ServiceManagerProxy.h"
+#include "manager/ServiceManagerProxy.h"
+#include "objects/ConnectionBinder.h"
+#include "objects/ObjectTable.h"
+#include "transport/socket/Address.h"
+#include "transport/socket/Connection.h"
 
 namespace android {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "Frame.h"
+#include "wire/Frame.h"
 
 namespace android {
 

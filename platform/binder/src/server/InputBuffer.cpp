@@ -1,6 +1,6 @@
-#include "InputBuffer.h"
+#include "server/InputBuffer.h"
 
-#include "PeerLimits.h"
+#include "server/PeerLimits.h"
 
 namespace android {
 

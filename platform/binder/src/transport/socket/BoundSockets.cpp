@@ -1,4 +1,4 @@
-#include "BoundSockets.h"
+#include "transport/socket/BoundSockets.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "CallingPeerScope.h"
+#include "transport/socket/CallingPeerScope.h"
 
 #include <poll.h>
 #include <sys/socket.h>

@@ -1,4 +1,4 @@
-#include "RuntimePlace.h"
+#include "transport/socket/RuntimePlace.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <cstring>
 #include <utility>
 
-#include "Descriptor.h"
+#include "transport/socket/Descriptor.h"
 
 namespace android::runtime_place {
 

@@ -1,6 +1,6 @@
-#include "ParcelFormat.h"
+#include "wire/ParcelFormat.h"
 
-#include "Wire.h"
+#include "wire/Wire.h"
 
 namespace android::parcel_format {
 

@@ -1,6 +1,6 @@
-#include "ConnectionBinder.h"
+#include "objects/ConnectionBinder.h"
 
-#include "Connection.h"
+#include "transport/socket/Connection.h"
 
 namespace android {
 
