@@ -1,4 +1,5 @@
 #include <binder/IServiceManager.h>
+#include <utils/StatusText.h>
 #include <utils/TextOutput.h>
 
 #include <service/commands.h>
@@ -10,8 +11,13 @@ namespace service {
 using android::aout;
 using android::endl;
 
-void list_services(const android::sp<android::IServiceManager>& manager) {
-    android::Vector<android::String16> names = manager->listServices();
+void list_services(const android::sp<android::IServiceManager>& manager, CommandOutcome& outcome) {
+    android::Vector<android::String16> names;
+    if (const android::status_t status = manager->listServices(&names); status != android::OK) {
+        report_error(outcome, kStatusNoServiceManager, "Unable to list services: ",
+                     android::statusText(status));
+        return;
+    }
     aout << "Found " << names.size() << " services:" << endl;
     // Each service is looked up and asked as its line is written: a service
     // that went away since the list was made still gets its line.

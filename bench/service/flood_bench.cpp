@@ -75,13 +75,16 @@ const std::vector<FloodKind>& floods() {
 
 void listRepeatedly(benchmark::State& state) {
     android::sp<android::IServiceManager> manager = android::defaultServiceManager();
-    if (manager == nullptr || manager->listServices().size() != kServices) {
+    android::Vector<android::String16> names;
+    if (manager == nullptr || manager->listServices(&names) != android::OK ||
+        names.size() != kServices) {
         state.SkipWithError("the manager does not list every service");
         return;
     }
     bench::QuietStdout quiet;
+    service::CommandOutcome outcome;
     for (auto _ : state)
-        service::list_services(manager);
+        service::list_services(manager, outcome);
 }
 
 void BM_List(benchmark::State& state) {

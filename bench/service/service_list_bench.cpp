@@ -67,7 +67,9 @@ void BM_ListPerService(benchmark::State& state) {
     host_services(count);
     sp<android::IServiceManager> manager = android::defaultServiceManager();
     // Every size must list whole: the listing comes in pages.
-    const size_t listed = manager->listServices().size();
+    android::Vector<android::String16> names;
+    manager->listServices(&names);
+    const size_t listed = names.size();
     if (listed != count) {
         state.SkipWithError(("the manager lists " + std::to_string(listed) + " of " +
                              std::to_string(count) + " services")
@@ -75,8 +77,9 @@ void BM_ListPerService(benchmark::State& state) {
         return;
     }
     bench::QuietStdout quiet;
+    service::CommandOutcome outcome;
     for (auto _ : state)
-        service::list_services(manager);
+        service::list_services(manager, outcome);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_ListPerService)->ArgsProduct({kSizes})->Unit(benchmark::kMillisecond)->UseRealTime();

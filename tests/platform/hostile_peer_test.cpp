@@ -25,6 +25,9 @@ struct Hostile {
     const char* name;
     std::vector<uint8_t> bytes;
     bool answered;  // a reply (with an error status) rather than a dropped connection
+    // Descriptors passed with the bytes: more than the daemon takes, so that
+    // the control message it receives is cut short.
+    size_t passing = 0;
 };
 
 std::vector<uint8_t> withLength(const std::vector<uint8_t>& frame, uint32_t length) {
@@ -42,7 +45,11 @@ TEST_P(HostilePeer, LeavesTheManagerServing) {
     {
         RawPeer peer;
         ASSERT_TRUE(peer.connected());
-        peer.send(GetParam().bytes);
+        if (GetParam().passing > 0) {
+            peer.sendPassing(GetParam().bytes, GetParam().passing);
+        } else {
+            peer.send(GetParam().bytes);
+        }
         int32_t status = 0;
         if (GetParam().answered) {
             ASSERT_TRUE(peer.readReplyStatus(&status)) << GetParam().name;
@@ -73,7 +80,9 @@ INSTANTIATE_TEST_SUITE_P(
         Hostile{"a malformed payload", request_frame(0, 1, {2, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F}),
                 true},
         Hostile{"an unknown object", request_frame(12345, 1, {}), true},
-        Hostile{"an unknown code", request_frame(0, 0x777, {}), true}));
+        Hostile{"an unknown code", request_frame(0, 0x777, {}), true},
+        Hostile{"a request with descriptors attached",
+                testsupport::wire::first_list_page_request(), false, 4}));
 
 TEST(HostilePeer, TruncatedRequestsFromClosedPeersAreForgotten) {
     startManager();

@@ -45,6 +45,9 @@ public:
 
     bool connected() const { return mFd >= 0; }
     void send(const std::vector<uint8_t>& bytes);
+    // Sends bytes with that many descriptors attached (SCM_RIGHTS), copies
+    // of standard error.
+    void sendPassing(const std::vector<uint8_t>& bytes, size_t descriptors);
     // Sends bytes over and over until the socket takes no more, since the
     // other end stopped reading; false if the connection failed instead.
     bool sendUntilFull(const std::vector<uint8_t>& bytes);

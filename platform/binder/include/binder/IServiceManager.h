@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 #include <binder/IBinder.h>
 #include <utils/Errors.h>
 #include <utils/Export.h>
@@ -14,10 +16,10 @@ class ANDROID_API IServiceManager : public RefBase {
 public:
     // The service registered under name, or null when none is.
     virtual sp<IBinder> checkService(const String16& name) const = 0;
-    // The registered names, in the manager's order. A manager lost on the
-    // way leaves no means to say so here: the list is empty, and the
-    // platform log has one line about it.
-    virtual Vector<String16> listServices() = 0;
+    // Sets names to the registered names, in the manager's order. A manager
+    // lost on the way, or a page that cannot be read, fails the whole list:
+    // names is left empty and the transport's status returned.
+    virtual status_t listServices(Vector<String16>* names) = 0;
     // Registers service under name; ALREADY_EXISTS when the name is taken.
     virtual status_t addService(const String16& name, const sp<IBinder>& service) = 0;
 
@@ -25,9 +27,15 @@ protected:
     ~IServiceManager() override = default;
 };
 
+// How long a manager reached at connect may take to answer its ping before
+// it counts as none: far beyond a working manager's answer, and short
+// enough that a socket that accepts and never answers holds no one up.
+constexpr std::chrono::milliseconds kManagerPingDeadline{2000};
+
 // The process's connection to the service manager, or null when no manager
 // can be reached, with errno saying why (ECONNREFUSED when none is running,
-// or when what answers at the manager's address does not answer a ping).
+// or when what answers at the manager's address does not answer a ping
+// within kManagerPingDeadline).
 // Once the manager it reached has gone away, the next call reaches the one
 // running then: a new object, so a caller can tell that its registrations
 // must be made again.

@@ -2,7 +2,11 @@
 
 #include <binder/Parcel.h>
 
+#include <sys/socket.h>
+#include <sys/time.h>
+
 #include <cerrno>
+#include <chrono>
 #include <mutex>
 
 #include "manager/ServiceManagerProxy.h"
@@ -21,11 +25,25 @@ sp<IServiceManager>* gManager = new sp<IServiceManager>;
 // The connection gManager talks over, watched for the manager going away.
 std::shared_ptr<Connection>* gConnection = new std::shared_ptr<Connection>;
 
-// Whether the peer answers a ping as a manager: a socket that accepts and
-// hangs up, or a process serving something else, is no manager.
-bool answersAsManager(const sp<IBinder>& manager) {
+// Bounds each send and receive on socket to limit; zero lets them wait for
+// as long as they must.
+void limitWaits(int socket, std::chrono::milliseconds limit) {
+    const timeval wait{static_cast<time_t>(limit.count() / 1000),
+                       static_cast<suseconds_t>(limit.count() % 1000 * 1000)};
+    setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+    setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+}
+
+// Whether the peer answers a ping as a manager, in time: a socket that
+// accepts and hangs up or never answers, or a process serving something
+// else, is no manager. Only the ping is bounded; a request the manager
+// answers later may take what it takes.
+bool answersAsManager(const sp<IBinder>& manager, int socket) {
+    limitWaits(socket, kManagerPingDeadline);
     Parcel data, reply;
-    return manager->transact(IBinder::PING_TRANSACTION, data, &reply) == OK;
+    const bool answered = manager->transact(IBinder::PING_TRANSACTION, data, &reply) == OK;
+    limitWaits(socket, std::chrono::milliseconds::zero());
+    return answered;
 }
 
 }  // namespace
@@ -43,9 +61,10 @@ sp<IServiceManager> defaultServiceManager() {
             errno = -status;
             return nullptr;
         }
+        const int socketFd = socket.get();
         std::shared_ptr<Connection> connection = Connection::open(std::move(socket));
         sp<IBinder> binder = new ConnectionBinder(connection, ObjectTable::kManagerObjectId);
-        if (!answersAsManager(binder)) {
+        if (!answersAsManager(binder, socketFd)) {
             // As if nothing listened there.
             errno = ECONNREFUSED;
             return nullptr;
