@@ -19,10 +19,11 @@
 #include <binder/IServiceManager.h>
 #include <utils/TextOutput.h>
 
-#include <daemons.h>
 #include <quiet_stdout.h>
 #include <service/commands.h>
 #include <side_by_side.h>
+#include <started.h>
+#include <testsupport/daemons.h>
 #include <testsupport/flood.h>
 #include <testsupport/isolation.h>
 #include <testsupport/proc_status.h>
@@ -131,8 +132,8 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < kServices; ++i)
         services.push_back("s" + std::to_string(i) + "=x.IBenchService");
     const std::vector<std::string> limited = {"prlimit", kDaemonDescriptors};
-    if (!bench::start_daemon("servicemanager", {}, limited) ||
-        !bench::start_daemon("servicehost", services, limited))
+    if (!bench::started(testsupport::launch_daemon("servicemanager", {}, limited)) ||
+        !bench::started(testsupport::launch_daemon("servicehost", services, limited)))
         return 1;
     std::map<std::string, bench::Best> best =
         bench::run_side_by_side(argc, argv, bench::Order::Interleaved);

@@ -15,8 +15,9 @@
 
 #include <binder/Parcel.h>
 #include <binder_private/ServiceManagerProtocol.h>
-#include <daemons.h>
 #include <side_by_side.h>
+#include <started.h>
+#include <testsupport/daemons.h>
 #include <testsupport/isolation.h>
 #include <testsupport/process.h>
 #include <testsupport/wire.h>
@@ -26,9 +27,6 @@ namespace {
 namespace wire = testsupport::wire;
 
 constexpr size_t kNames = 100000;
-// Services per host, so that a host's command line stays well inside the
-// kernel's limit on arguments.
-constexpr size_t kPerHost = 10000;
 
 int g_manager = -1;
 // Names in a page from the start; the page at the end starts that many
@@ -79,18 +77,15 @@ BENCHMARK(BM_ListPage)->ArgNames({"at_end"})->Arg(0)->Arg(1)->UseRealTime();
 
 int main(int argc, char** argv) {
     testsupport::enter_private_namespace(argc, argv);
-    if (!bench::start_daemon("servicemanager", {}))
+    if (!bench::started(testsupport::launch_daemon("servicemanager", {})))
         return 1;
-    for (size_t first = 0; first < kNames; first += kPerHost) {
-        std::vector<std::string> args;
-        // Names of one length, so that every page holds as many.
-        for (size_t i = first; i < first + kPerHost; ++i) {
-            const std::string digits = std::to_string(i);
-            args.push_back("s" + std::string(6 - digits.size(), '0') + digits + "=x.IBenchService");
-        }
-        if (!bench::start_daemon("servicehost", args))
-            return 1;
-    }
+    // Names of one length, so that every page holds as many.
+    const auto service = [](size_t i) {
+        const std::string digits = std::to_string(i);
+        return "s" + std::string(6 - digits.size(), '0') + digits + "=x.IBenchService";
+    };
+    if (!bench::started(testsupport::host_services(0, kNames, service)))
+        return 1;
     g_manager = wire::connect_to(wire::manager_address());
     g_perPage = g_manager >= 0 ? pageAfter(0) : 0;
     if (g_perPage == 0 || g_perPage >= kNames) {

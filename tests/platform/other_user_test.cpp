@@ -28,6 +28,7 @@
 #include <binder/Parcel.h>
 #include <binder_private/ServiceManagerProtocol.h>
 #include <testsupport/case_name.h>
+#include <testsupport/daemons.h>
 #include <testsupport/isolation.h>
 #include <testsupport/proc_status.h>
 #include <testsupport/process.h>
@@ -436,13 +437,10 @@ TEST_F(OtherUser, AHostPastItsUsersLimitSaysSo) {
 // the first would, and the owner's check is still answered at once.
 TEST_F(OtherUser, LastPagesOfALargeRegistryKeepTheOwnerServed) {
     startManager();
-    constexpr size_t kNames = 100000, kPerHost = 10000;
-    for (size_t first = 0; first < kNames; first += kPerHost) {
-        std::vector<std::string> arguments;
-        for (size_t i = first; i < first + kPerHost; ++i)
-            arguments.push_back("s" + std::to_string(i) + "=x.I");
-        ASSERT_NO_FATAL_FAILURE(startHost(arguments));
-    }
+    constexpr size_t kNames = 100000;
+    const testsupport::RunResult hosted = testsupport::host_services(
+        0, kNames, [](size_t i) { return "s" + std::to_string(i) + "=x.I"; });
+    ASSERT_EQ(hosted.status, 0) << hosted.err;
     int ready[2], stop[2];
     ASSERT_EQ(pipe(ready), 0);
     ASSERT_EQ(pipe2(stop, O_CLOEXEC), 0);
