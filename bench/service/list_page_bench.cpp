@@ -36,22 +36,13 @@ size_t g_perPage = 0;
 // The names in the manager's page after cursor (names are numbered from 1
 // as they are registered), or 0 when the exchange failed.
 size_t pageAfter(uint64_t cursor) {
-    android::Parcel data;
-    data.writeInt32(static_cast<int32_t>(cursor >> 32));
-    data.writeInt32(static_cast<int32_t>(cursor & 0xFFFFFFFFu));
-    const std::vector<uint8_t> frame =
-        wire::request_frame(0, android::service_manager_protocol::kListServices,
-                            std::vector<uint8_t>(data.data(), data.data() + data.dataSize()));
-    uint8_t header[wire::kHeaderSize];
-    if (send(g_manager, frame.data(), frame.size(), MSG_NOSIGNAL) != ssize_t(frame.size()) ||
-        recv(g_manager, header, sizeof header, MSG_WAITALL) != ssize_t(sizeof header)) {
+    std::vector<uint8_t> frame;
+    if (!wire::send_all(g_manager, wire::list_page_request(cursor)) ||
+        !wire::read_frame(g_manager, &frame)) {
         return 0;
     }
-    std::vector<uint8_t> payload(wire::field(header, wire::kLengthAt));
-    if (recv(g_manager, payload.data(), payload.size(), MSG_WAITALL) != ssize_t(payload.size()))
-        return 0;
     android::Parcel reply;
-    reply.setData(payload.data(), payload.size());
+    reply.setData(frame.data() + wire::kHeaderSize, frame.size() - wire::kHeaderSize);
     int32_t skipped = 0;
     for (int i = 0; i < 3; ++i)
         reply.readInt32(&skipped);

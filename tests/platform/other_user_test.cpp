@@ -313,37 +313,6 @@ namespace registry {
 namespace protocol = android::service_manager_protocol;
 namespace wire = testsupport::wire;
 
-// The status of the reply to one request sent over fd, or 1 when none came;
-// the reply's payload is read and dropped.
-int32_t askManager(int fd, const std::vector<uint8_t>& frame) {
-    if (send(fd, frame.data(), frame.size(), MSG_NOSIGNAL) != ssize_t(frame.size()))
-        return 1;
-    uint8_t header[wire::kHeaderSize];
-    if (recv(fd, header, sizeof header, MSG_WAITALL) != ssize_t(sizeof header))
-        return 1;
-    std::vector<uint8_t> payload(wire::field(header, wire::kLengthAt));
-    if (!payload.empty() &&
-        recv(fd, payload.data(), payload.size(), MSG_WAITALL) != ssize_t(payload.size()))
-        return 1;
-    return int32_t(wire::field(header, wire::kStatusAt));
-}
-
-std::vector<uint8_t> registrationOf(const std::string& name) {
-    android::Parcel data;
-    data.writeString16(android::String16(name.c_str()));
-    data.writeStrongBinder(android::sp<android::IBinder>(new android::BBinder));
-    return wire::request_frame(0, protocol::kAddService,
-                               std::vector<uint8_t>(data.data(), data.data() + data.dataSize()));
-}
-
-// The listing's page after cursor.
-std::vector<uint8_t> pageAfter(uint64_t cursor) {
-    android::Parcel data;
-    data.writeInt32(int32_t(cursor >> 32));
-    data.writeInt32(int32_t(cursor & 0xFFFFFFFFu));
-    return wire::request_frame(0, protocol::kListServices,
-                               std::vector<uint8_t>(data.data(), data.data() + data.dataSize()));
-}
 
 std::string nameOf(size_t index, size_t length) {
     std::string name = "n" + std::to_string(index);
@@ -388,7 +357,7 @@ TEST_P(RegistrantCaps, RefuseAnAdmittedUserPastItsLimit) {
         const int fd = wire::connect_to(wire::manager_address());
         int32_t counts[3] = {0, 0, 0};  // accepted, refused past the limit, other
         for (size_t i = 0; i < 20000; ++i) {
-            const int32_t status = askManager(fd, registrationOf(nameOf(i, c.nameLength)));
+            const int32_t status = wire::request_status(fd, registrationFrame(nameOf(i, c.nameLength)));
             ++counts[status == android::OK ? 0 : status == protocol::kOverLimit ? 1 : 2];
         }
         return write(report[1], counts, sizeof counts) == sizeof counts ? 0 : 1;
@@ -428,8 +397,10 @@ TEST_F(OtherUser, AHostPastItsUsersLimitSaysSo) {
     EXPECT_EQ(host.status, 1);
     EXPECT_EQ(host.err, "servicehost: cannot register service '" +
                             nameOf(protocol::kMaxNamesPerUser, 0) +
-                            "': this user holds as many names as it may (4096, or 1024 KiB of "
-                            "names)\n");
+                            "': this user holds as many names as it may (" +
+                            std::to_string(protocol::kMaxNamesPerUser) + ", or " +
+                            std::to_string(protocol::kMaxNameBytesPerUser / 1024) +
+                            " KiB of names)\n");
 }
 
 // Another user asks for the last page of 100,000 names on every connection
@@ -450,11 +421,11 @@ TEST_F(OtherUser, LastPagesOfALargeRegistryKeepTheOwnerServed) {
             close(stop[1]);
             // Names are numbered from 1 as registered: after the one
             // before the last comes the last page.
-            const std::vector<uint8_t> last = pageAfter(kNames - 1);
+            const std::vector<uint8_t> last = wire::list_page_request(kNames - 1);
             std::vector<pollfd> polled = {{stop[0], POLLIN, 0}};
             for (int i = 0; i < 256; ++i) {
                 const int fd = wire::connect_to(wire::manager_address());
-                if (fd < 0 || askManager(fd, last) != android::OK)
+                if (fd < 0 || wire::request_status(fd, last) != android::OK)
                     return 1;
                 polled.push_back({fd, POLLIN, 0});
             }
@@ -462,7 +433,7 @@ TEST_F(OtherUser, LastPagesOfALargeRegistryKeepTheOwnerServed) {
             if (write(ready[1], &byte, 1) != 1)
                 return 1;
             for (size_t i = 1; i < polled.size(); ++i)
-                send(polled[i].fd, last.data(), last.size(), MSG_NOSIGNAL);
+                wire::send_all(polled[i].fd, last);
             for (;;) {
                 if (poll(polled.data(), polled.size(), -1) < 0)
                     continue;
@@ -472,15 +443,9 @@ TEST_F(OtherUser, LastPagesOfALargeRegistryKeepTheOwnerServed) {
                     if (polled[i].revents == 0)
                         continue;
                     // The reply whole, then the same question again.
-                    uint8_t header[wire::kHeaderSize];
-                    if (recv(polled[i].fd, header, sizeof header, MSG_WAITALL) !=
-                        ssize_t(sizeof header))
+                    if (wire::read_reply_status(polled[i].fd) == wire::kNoReply)
                         return 1;
-                    std::vector<uint8_t> payload(wire::field(header, wire::kLengthAt));
-                    if (!payload.empty() && recv(polled[i].fd, payload.data(), payload.size(),
-                                                 MSG_WAITALL) != ssize_t(payload.size()))
-                        return 1;
-                    send(polled[i].fd, last.data(), last.size(), MSG_NOSIGNAL);
+                    wire::send_all(polled[i].fd, last);
                 }
             }
         });

@@ -10,6 +10,9 @@
 #include <csignal>
 #include <cstring>
 
+#include <binder/Binder.h>
+#include <binder/Parcel.h>
+#include <binder_private/ServiceManagerProtocol.h>
 #include <testsupport/daemons.h>
 #include <testsupport/proc_status.h>
 #include <testsupport/wire.h>
@@ -105,11 +108,17 @@ bool RawPeer::sendUntilFull(const std::vector<uint8_t>& bytes) {
 }
 
 bool RawPeer::readReplyStatus(int32_t* status) {
-    std::vector<uint8_t> reply;
-    if (!testsupport::wire::read_frame(mFd, &reply))
-        return false;
-    *status = int32_t(testsupport::wire::field(reply.data(), testsupport::wire::kStatusAt));
-    return true;
+    *status = testsupport::wire::read_reply_status(mFd);
+    return *status != testsupport::wire::kNoReply;
+}
+
+std::vector<uint8_t> registrationFrame(const std::string& name) {
+    android::Parcel data;
+    data.writeString16(android::String16(name.c_str()));
+    data.writeStrongBinder(android::sp<android::IBinder>(new android::BBinder));
+    return testsupport::wire::request_frame(
+        0, android::service_manager_protocol::kAddService,
+        std::vector<uint8_t>(data.data(), data.data() + data.dataSize()));
 }
 
 }  // namespace platform_world

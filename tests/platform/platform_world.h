@@ -59,4 +59,7 @@ private:
     int mFd = -1;
 };
 
+// The frame of a registration of name for a new binder of this process.
+std::vector<uint8_t> registrationFrame(const std::string& name);
+
 }  // namespace platform_world

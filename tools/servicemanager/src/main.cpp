@@ -1,6 +1,7 @@
 // servicemanager: the registry of named services that every process of its
 // user, and of the users that look in root's place, reaches at one address.
 #include <binder/BinderServer.h>
+#include <binder_private/ServiceManagerProtocol.h>
 #include <startup/Daemon.h>
 #include <startup/Program.h>
 #include <startup/Readiness.h>
@@ -16,14 +17,6 @@
 
 using namespace android;
 
-namespace {
-
-// The manager's requests carry a name and a binder, never megabytes: one
-// announced past this is refused at its header.
-constexpr uint32_t kMaxRequestSize = 64 * 1024;
-
-}  // namespace
-
 int main(int argc, char** argv) {
     startProgram("servicemanager", ProgramKind::Server);
     ManagerArguments arguments;
@@ -36,7 +29,7 @@ int main(int argc, char** argv) {
         registry.addStale(std::u16string(name.c_str(), name.size()));
     }
     ConnectionLimits limits;
-    limits.maxRequestSize = kMaxRequestSize;
+    limits.maxRequestSize = service_manager_protocol::kMaxRequestSize;
     limits.requestDeadline = arguments.requestDeadline;
 
     // A socket made for us by the system's service manager, taken before

@@ -26,6 +26,15 @@ enum Code : uint32_t {
     kAddService = 3,
 };
 
+// The manager's requests carry a name and a binder, never megabytes: one
+// announced past this is refused at its header.
+constexpr uint32_t kMaxRequestSize = 64 * 1024;
+
+// Names a list reply carries, in bytes of the reply: a page ends with the
+// first name that reaches this, far inside a message's limit, yet few pages
+// for a large registry.
+constexpr size_t kListPageBytes = 256 * 1024;
+
 // A registration past what its user may hold (see kMaxNamesPerUser).
 constexpr status_t kOverLimit = -EDQUOT;
 
