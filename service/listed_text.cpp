@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include <utils/ControlCharacter.h>
+
 #include <service/narrow_text.h>
 
 namespace service {
@@ -11,7 +13,7 @@ android::String8 to_listed_text(const android::String16& text) {
     android::String8 listed;
     for (size_t i = 0; i < narrow.size(); ++i) {
         const auto byte = static_cast<unsigned char>(narrow.c_str()[i]);
-        if (byte < 0x20 || byte == 0x7F) {
+        if (android::isControlCharacter(byte)) {
             char escaped[5];
             snprintf(escaped, sizeof escaped, "\\x%02X", byte);
             listed.append(escaped, 4);

@@ -11,8 +11,8 @@
 #include <future>
 #include <thread>
 
-#include <binder/IServiceManager.h>
 #include <binder/Parcel.h>
+#include <binder_private/ServiceManagerProtocol.h>
 #include <testsupport/case_name.h>
 #include <testsupport/process.h>
 #include <testsupport/wire.h>
@@ -157,7 +157,7 @@ TEST_P(ManagerFaults, EndWithExitTwentyAndOneLine) {
     }
     // Bounds a hang only: generous for a loaded machine.
     EXPECT_LT(std::chrono::steady_clock::now() - started,
-              android::kManagerPingDeadline + std::chrono::seconds(5));
+              android::service_manager_protocol::kPingDeadline + std::chrono::seconds(5));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -6,8 +6,9 @@
 namespace service {
 
 // Text as one field of a listing line: narrowed as to_narrow_text does, then
-// each control character (below 0x20, and 0x7F) written as \xHH, so that
-// neither a name nor a descriptor can end a line or start an escape sequence.
+// each control character (android::isControlCharacter, the rule names are
+// held to) written as \xHH, so that neither a name nor a descriptor can end
+// a line or start an escape sequence.
 android::String8 to_listed_text(const android::String16& text);
 
 }  // namespace service

@@ -4,10 +4,10 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include <startup/Program.h>
+#include <utils/StatusText.h>
 #include <utils/WriteFully.h>
 
 namespace {
@@ -31,7 +31,7 @@ void fail(const std::string& message) {
 }
 
 void failCall(const char* call) {
-    fail(std::string(call) + ": " + strerror(errno));
+    fail(std::string(call) + ": " + android::systemErrorText(-errno));
 }
 
 void usageError(const std::string& problem) {

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <chrono>
-
 #include <binder/IBinder.h>
 #include <utils/Errors.h>
 #include <utils/Export.h>
@@ -27,18 +25,14 @@ protected:
     ~IServiceManager() override = default;
 };
 
-// How long a manager reached at connect may take to answer its ping before
-// it counts as none: far beyond a working manager's answer, and short
-// enough that a socket that accepts and never answers holds no one up.
-constexpr std::chrono::milliseconds kManagerPingDeadline{2000};
-
-// The process's connection to the service manager, or null when no manager
-// can be reached, with errno saying why (ECONNREFUSED when none is running,
-// or when what answers at the manager's address does not answer a ping
-// within kManagerPingDeadline).
-// Once the manager it reached has gone away, the next call reaches the one
-// running then: a new object, so a caller can tell that its registrations
-// must be made again.
+// The process's connection to the service manager, in manager; or a
+// negative errno when no manager can be reached (-ECONNREFUSED when none is
+// running, or when what answers at the manager's address does not answer a
+// ping within 2 s). Once the manager it reached has gone
+// away, the next call reaches the one running then: a new object, so a
+// caller can tell that its registrations must be made again.
+ANDROID_API status_t defaultServiceManager(sp<IServiceManager>* manager);
+// The same, null when no manager can be reached.
 ANDROID_API sp<IServiceManager> defaultServiceManager();
 
 }  // namespace android

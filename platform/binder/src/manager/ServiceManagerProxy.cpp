@@ -11,24 +11,6 @@ namespace android {
 
 namespace protocol = service_manager_protocol;
 
-namespace {
-
-void writeCursor(Parcel* data, uint64_t cursor) {
-    data->writeInt32(static_cast<int32_t>(cursor >> 32));
-    data->writeInt32(static_cast<int32_t>(cursor & 0xFFFFFFFFu));
-}
-
-status_t readCursor(const Parcel& reply, uint64_t* cursor) {
-    int32_t high = 0, low = 0;
-    status_t status = reply.readInt32(&high);
-    if (status == OK)
-        status = reply.readInt32(&low);
-    *cursor = (uint64_t{static_cast<uint32_t>(high)} << 32) | static_cast<uint32_t>(low);
-    return status;
-}
-
-}  // namespace
-
 sp<IBinder> ServiceManagerProxy::checkService(const String16& name) const {
     Parcel data, reply;
     data.writeString16(name);
@@ -48,14 +30,14 @@ status_t ServiceManagerProxy::listServices(Vector<String16>* names) {
     // fails the whole list rather than cut it short unseen.
     for (;;) {
         Parcel data, reply;
-        writeCursor(&data, cursor);
+        protocol::writeCursor(&data, cursor);
         int32_t more = 0;
         uint64_t next = 0;
         status_t status = mManager->transact(protocol::kListServices, data, &reply);
         if (status == OK)
             status = reply.readInt32(&more);
         if (status == OK)
-            status = readCursor(reply, &next);
+            status = protocol::readCursor(reply, &next);
         if (status != OK)
             return status;
         String16 name;
