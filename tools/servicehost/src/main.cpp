@@ -5,6 +5,7 @@
 #include <startup/Daemon.h>
 #include <startup/Program.h>
 #include <startup/Report.h>
+#include <startup/Serve.h>
 #include <utils/StatusText.h>
 
 #include <memory>
@@ -45,11 +46,5 @@ int main(int argc, char** argv) {
     if (registrar.registerAll(&problem) != OK)
         fail(problem);
     registrar.keepRegistered();
-    Daemon::ready();
-    status = server->serve();
-    if (status != OK) {
-        report(statusText(status));
-        return 1;
-    }
-    return 0;
+    return serveUntilStopped(*server);
 }

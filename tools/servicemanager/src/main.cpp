@@ -6,6 +6,7 @@
 #include <startup/Program.h>
 #include <startup/Readiness.h>
 #include <startup/Report.h>
+#include <startup/Serve.h>
 #include <startup/SocketActivation.h>
 #include <utils/StatusText.h>
 
@@ -63,11 +64,5 @@ int main(int argc, char** argv) {
         },
         [&server](int descriptor) { server.unwatch(descriptor); });
     notifyReady();
-    Daemon::ready();
-    status = server.serve();
-    if (status != OK) {
-        report(statusText(status));
-        return 1;
-    }
-    return 0;
+    return serveUntilStopped(server);
 }
