@@ -14,8 +14,8 @@ using android::endl;
 void list_services(const android::sp<android::IServiceManager>& manager, CommandOutcome& outcome) {
     android::Vector<android::String16> names;
     if (const android::status_t status = manager->listServices(&names); status != android::OK) {
-        report_error(outcome, kStatusNoServiceManager, "Unable to list services: ",
-                     android::statusText(status));
+        report_error(outcome, kStatusNoServiceManager,
+                     "Unable to list services: ", android::statusText(status));
         return;
     }
     aout << "Found " << names.size() << " services:" << endl;

@@ -53,7 +53,8 @@ const std::vector<BenchFlood>& floods() {
 }
 
 std::string rowName(const BenchFlood& flood) {
-    return std::string(flood.kind.description) + (flood.atHost ? ", at the host" : ", at the manager");
+    return std::string(flood.kind.description) +
+           (flood.atHost ? ", at the host" : ", at the manager");
 }
 
 void listRepeatedly(benchmark::State& state) {
@@ -117,7 +118,8 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < floods().size(); ++i) {
         const double flooded =
             best["BM_ListFlooded/" + std::to_string(i) + "/min_time:0.200/real_time"].nanoseconds;
-        printf("list flooded by %s / unflooded\t%.2f\t<= 2\n", rowName(floods()[i]).c_str(), flooded / plain);
+        printf("list flooded by %s / unflooded\t%.2f\t<= 2\n", rowName(floods()[i]).c_str(),
+               flooded / plain);
     }
     return 0;
 }

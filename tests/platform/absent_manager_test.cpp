@@ -145,8 +145,9 @@ TEST_P(ManagerFaults, EndWithExitTwentyAndOneLine) {
     std::vector<std::future<testsupport::RunResult>> runs;
     const auto started = std::chrono::steady_clock::now();
     for (const std::vector<std::string>& command : fault.commands) {
-        runs.push_back(std::async(std::launch::async,
-                                  [&command] { return testsupport::run_program("service", command); }));
+        runs.push_back(std::async(std::launch::async, [&command] {
+            return testsupport::run_program("service", command);
+        }));
     }
     for (size_t i = 0; i < runs.size(); ++i) {
         const testsupport::RunResult run = runs[i].get();
@@ -164,8 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
     Table, ManagerFaults,
     testing::Values(
         ManagerFault{"AcceptsAndHangsUp", Manner::HangsUp, nullptr, kEveryCommand, kNoManager},
-        ManagerFault{"AcceptsAndNeverAnswers", Manner::Silent, nullptr, kEveryCommand,
-                     kNoManager},
+        ManagerFault{"AcceptsAndNeverAnswers", Manner::Silent, nullptr, kEveryCommand, kNoManager},
         ManagerFault{"ReadsARequestAndHangsUp", Manner::Answers,
                      [](uint32_t, std::vector<uint8_t>*) { return false; }, kEveryCommand,
                      kNoManager},
@@ -177,11 +177,15 @@ INSTANTIATE_TEST_SUITE_P(
                      kEveryCommand, kNoManager},
         // The first page came, then the manager went: no part of a listing
         // passes for the whole.
-        ManagerFault{"GoesAfterTheFirstPageOfAListing", Manner::Answers,
-                     answersPingThen(pageWithMoreToCome()), {{"list"}},
+        ManagerFault{"GoesAfterTheFirstPageOfAListing",
+                     Manner::Answers,
+                     answersPingThen(pageWithMoreToCome()),
+                     {{"list"}},
                      "service: Unable to list services: peer is gone\n"},
-        ManagerFault{"SendsAPageOfTheWrongShape", Manner::Answers,
-                     answersPingThen(pageOfTheWrongShape()), {{"list"}},
+        ManagerFault{"SendsAPageOfTheWrongShape",
+                     Manner::Answers,
+                     answersPingThen(pageOfTheWrongShape()),
+                     {{"list"}},
                      "service: Unable to list services: value of the wrong type\n"}),
     testsupport::case_name);
 

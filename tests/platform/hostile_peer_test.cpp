@@ -84,8 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
                 true},
         Hostile{"an unknown object", request_frame(12345, 1, {}), true},
         Hostile{"an unknown code", request_frame(0, 0x777, {}), true},
-        Hostile{"a request with descriptors attached",
-                testsupport::wire::first_list_page_request(), false, 4}));
+        Hostile{"a request with descriptors attached", testsupport::wire::first_list_page_request(),
+                false, 4}));
 
 TEST(HostilePeer, TruncatedRequestsFromClosedPeersAreForgotten) {
     startManager();

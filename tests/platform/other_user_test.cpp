@@ -313,7 +313,6 @@ namespace registry {
 namespace protocol = android::service_manager_protocol;
 namespace wire = testsupport::wire;
 
-
 std::string nameOf(size_t index, size_t length) {
     std::string name = "n" + std::to_string(index);
     name.resize(std::max(length, name.size()), 'x');
@@ -357,7 +356,8 @@ TEST_P(RegistrantCaps, RefuseAnAdmittedUserPastItsLimit) {
         const int fd = wire::connect_to(wire::manager_address());
         int32_t counts[3] = {0, 0, 0};  // accepted, refused past the limit, other
         for (size_t i = 0; i < 20000; ++i) {
-            const int32_t status = wire::request_status(fd, registrationFrame(nameOf(i, c.nameLength)));
+            const int32_t status =
+                wire::request_status(fd, registrationFrame(nameOf(i, c.nameLength)));
             ++counts[status == android::OK ? 0 : status == protocol::kOverLimit ? 1 : 2];
         }
         return write(report[1], counts, sizeof counts) == sizeof counts ? 0 : 1;
@@ -395,12 +395,11 @@ TEST_F(OtherUser, AHostPastItsUsersLimitSaysSo) {
         arguments.push_back(nameOf(i, 0) + "=x.I");
     RunResult host = runAsNobody("servicehost", arguments);
     EXPECT_EQ(host.status, 1);
-    EXPECT_EQ(host.err, "servicehost: cannot register service '" +
-                            nameOf(protocol::kMaxNamesPerUser, 0) +
-                            "': this user holds as many names as it may (" +
-                            std::to_string(protocol::kMaxNamesPerUser) + ", or " +
-                            std::to_string(protocol::kMaxNameBytesPerUser / 1024) +
-                            " KiB of names)\n");
+    EXPECT_EQ(host.err,
+              "servicehost: cannot register service '" + nameOf(protocol::kMaxNamesPerUser, 0) +
+                  "': this user holds as many names as it may (" +
+                  std::to_string(protocol::kMaxNamesPerUser) + ", or " +
+                  std::to_string(protocol::kMaxNameBytesPerUser / 1024) + " KiB of names)\n");
 }
 
 // Another user asks for the last page of 100,000 names on every connection

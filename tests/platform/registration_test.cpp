@@ -35,7 +35,6 @@ namespace wire = testsupport::wire;
 
 namespace {
 
-
 // A process connects and registers one binder of its own, then forks and
 // exits; its child, holding the same connection, registers another binder
 // of the dead parent's. Only the first is the sender's own, and it goes

@@ -58,7 +58,8 @@ TEST(UnreadReplies, AUserWhoseShareIsFullGetsAShortReply) {
         std::vector<UniqueFd> connections;
         for (size_t i = 0; i < 2 * kShare / kListPageBytes; ++i) {
             connections.emplace_back(testsupport::wire::connect_to(address));
-            if (!connections.back().valid() || !testsupport::wire::send_all(connections.back().get(), kFirstPage))
+            if (!connections.back().valid() ||
+                !testsupport::wire::send_all(connections.back().get(), kFirstPage))
                 return kCannotConnect;
         }
         uint8_t header[testsupport::wire::kHeaderSize];

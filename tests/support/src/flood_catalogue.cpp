@@ -62,8 +62,8 @@ FloodKind four_users_at_the_descriptor_limit() {
 }
 
 FloodKind idle_shares_of_sixteen_users() {
-    FloodKind kind{"IdleSharesOf16Users", "4,096 idle connections of 16 users",
-                   kShareOfConnections, {}};
+    FloodKind kind{
+        "IdleSharesOf16Users", "4,096 idle connections of 16 users", kShareOfConnections, {}};
     kind.users = 16;
     return kind;
 }

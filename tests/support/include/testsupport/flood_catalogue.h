@@ -17,9 +17,9 @@ namespace testsupport {
 constexpr size_t kFloodedDaemonDescriptors = 16384;
 
 struct FloodKind {
-    const char* name;         // as in a test's name: OneByteEach
-    const char* description;  // as in a table's row: one byte on each of 10,000 connections
-    size_t connections;       // of each flooding user
+    const char* name;            // as in a test's name: OneByteEach
+    const char* description;     // as in a table's row: one byte on each of 10,000 connections
+    size_t connections;          // of each flooding user
     std::vector<uint8_t> bytes;  // what each connection sends, then holds unread
     size_t users = 1;            // flooding users: nobody and the users below it
     bool churn = false;          // two processes connecting and closing instead
