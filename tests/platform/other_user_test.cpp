@@ -25,6 +25,7 @@
 #include <vector>
 
 #include <binder/Binder.h>
+#include <binder/ConnectionLimits.h>
 #include <binder/Parcel.h>
 #include <binder_private/ServiceManagerProtocol.h>
 #include <testsupport/case_name.h>
@@ -37,6 +38,7 @@
 #include <testsupport/wire.h>
 #include <utils/UniqueFd.h>
 
+#include "TransactionRecord.h"
 #include "platform_world.h"
 
 using namespace platform_world;
@@ -200,7 +202,7 @@ TEST_F(OtherUser, ReachesRootsDaemonsStartedUnderAStrictUmask) {
 // However much another user sends, root's host records no more than its
 // limit, and says so once.
 TEST_F(OtherUser, CannotMakeTheRecordOutgrowItsLimit) {
-    constexpr off_t kLimit = 8 * 1024 * 1024;
+    constexpr off_t kLimit = android::TransactionRecord::kLimit;
     startManager();
     const std::string record = testsupport::temp_dir() + "/record";
     const std::string errors = testsupport::temp_dir() + "/host-errors";
@@ -422,7 +424,8 @@ TEST_F(OtherUser, LastPagesOfALargeRegistryKeepTheOwnerServed) {
             // before the last comes the last page.
             const std::vector<uint8_t> last = wire::list_page_request(kNames - 1);
             std::vector<pollfd> polled = {{stop[0], POLLIN, 0}};
-            for (int i = 0; i < 256; ++i) {
+            // Every connection the user may have.
+            for (size_t i = 0; i < android::ConnectionLimits{}.connectionsPerUser; ++i) {
                 const int fd = wire::connect_to(wire::manager_address());
                 if (fd < 0 || wire::request_status(fd, last) != android::OK)
                     return 1;
