@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <string>
 
@@ -30,8 +29,8 @@ void fail(const std::string& message) {
     exit(1);
 }
 
-void failCall(const char* call) {
-    fail(std::string(call) + ": " + android::systemErrorText(-errno));
+void failCall(const char* call, android::status_t status) {
+    fail(std::string(call) + ": " + android::systemErrorText(status));
 }
 
 void usageError(const std::string& problem) {

@@ -14,10 +14,6 @@
 
 namespace android {
 
-// The process that serves binder (this one for a local binder), or 0 for
-// null or a binder of a kind that cannot leave the process.
-ANDROID_API int32_t servingProcess(const sp<IBinder>& binder);
-
 class ServerLoop;
 
 // Serves this process's binders to other processes: one event loop over a

@@ -1,5 +1,7 @@
 #include <binder/IServiceManager.h>
 
+#include <binder/Parcel.h>
+
 #include <cerrno>
 #include <mutex>
 
@@ -17,6 +19,14 @@ sp<IServiceManager>* gManager = new sp<IServiceManager>;
 // The manager's object, watched for the manager going away.
 ObjectRef gManagerRef;
 
+// Whether the peer answers a ping as a manager, in time (the transport
+// bounds a manager's first exchange): a socket that accepts and hangs up or
+// never answers, or a process serving something else, is no manager.
+bool answersAsManager(const sp<IBinder>& manager) {
+    Parcel data, reply;
+    return manager->transact(IBinder::PING_TRANSACTION, data, &reply) == OK;
+}
+
 }  // namespace
 
 status_t defaultServiceManager(sp<IServiceManager>* manager) {
@@ -26,11 +36,14 @@ status_t defaultServiceManager(sp<IServiceManager>* manager) {
     if (*gManager != nullptr && transport.isGone(gManagerRef))
         *gManager = nullptr;
     if (*gManager == nullptr) {
-        // The transport counts a manager only once it has answered a ping.
         ObjectRef ref;
         if (const status_t status = transport.manager(&ref); status != OK)
             return status;
         sp<IBinder> binder = new BpBinder(ref);
+        if (!answersAsManager(binder)) {
+            // As if nothing listened there.
+            return -ECONNREFUSED;
+        }
         gManagerRef = ref;
         *gManager = new ServiceManagerProxy(std::move(binder));
     }

@@ -35,9 +35,9 @@ public:
     virtual bool isGone(const ObjectRef& ref) = 0;
 
     // The service manager's object, reached anew: -ECONNREFUSED when no
-    // manager answers a ping (IBinder::PING_TRANSACTION) within
-    // service_manager_protocol::kPingDeadline, another negative errno when
-    // the system failed.
+    // manager answers, another negative errno when the system failed. The
+    // first transaction to it, the caller's ping, fails (DEAD_OBJECT) unless
+    // answered within service_manager_protocol::kPingDeadline.
     virtual status_t manager(ObjectRef* out) = 0;
 
     // How this process's object cookie is named to others, and the cookie
@@ -52,7 +52,8 @@ public:
 };
 
 // The serving side of a transport hands each incoming transaction to the
-// object named by cookie, through this (objects::dispatch).
+// object named by cookie, through this (dispatch() in objects/). For the
+// socket stand-in that side is the server layer's event loop (server/).
 using Dispatch = status_t (*)(uint32_t cookie, uint32_t code, const Parcel& data, Parcel* reply,
                               uint32_t flags);
 

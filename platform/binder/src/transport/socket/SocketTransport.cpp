@@ -1,13 +1,10 @@
 #include "transport/socket/SocketTransport.h"
 
 #include <sys/socket.h>
-#include <sys/time.h>
 
 #include <cerrno>
-#include <chrono>
 #include <utility>
 
-#include <binder/IBinder.h>
 #include <binder_private/ServiceManagerProtocol.h>
 
 #include "transport/socket/Address.h"
@@ -22,28 +19,6 @@ namespace {
 
 bool connectionGone(const Connection& connection) {
     return connection.broken() || connection.peerGone();
-}
-
-// Bounds each send and receive on socket to limit; zero lets them wait for
-// as long as they must.
-void limitWaits(int socket, std::chrono::milliseconds limit) {
-    const timeval wait{static_cast<time_t>(limit.count() / 1000),
-                       static_cast<suseconds_t>(limit.count() % 1000 * 1000)};
-    setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
-    setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-}
-
-// Whether the peer on connection answers a ping as a manager, in time: a
-// socket that accepts and hangs up or never answers, or a process serving
-// something else, is no manager. Only the ping is bounded; a request the
-// manager answers later may take what it takes.
-bool answersAsManager(Connection& connection, int socket) {
-    limitWaits(socket, service_manager_protocol::kPingDeadline);
-    Parcel data, reply;
-    const bool answered = connection.transact(service_manager_protocol::kManagerObject,
-                                              IBinder::PING_TRANSACTION, data, &reply, 0) == OK;
-    limitWaits(socket, std::chrono::milliseconds::zero());
-    return answered;
 }
 
 }  // namespace
@@ -80,13 +55,12 @@ status_t SocketTransport::manager(ObjectRef* out) {
     socklen_t length = sizeof peer;
     if (getsockopt(socket.get(), SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0)
         return -errno;
-    const int socketFd = socket.get();
-    std::shared_ptr<Connection> connection = Connection::open(std::move(socket));
-    if (!answersAsManager(*connection, socketFd))
-        return -ECONNREFUSED;  // as if nothing listened there
     std::lock_guard<std::mutex> lock(mLock);
     mManager = {static_cast<uint32_t>(peer.pid), service_manager_protocol::kManagerObject};
-    mManagerConnection = std::move(connection);
+    // Its first exchange is the caller's ping: a socket that accepts and
+    // never answers holds no one up for longer than the ping's deadline.
+    mManagerConnection =
+        Connection::open(std::move(socket), service_manager_protocol::kPingDeadline);
     *out = mManager;
     return OK;
 }
