@@ -66,8 +66,7 @@ private:
             std::vector<uint8_t> request, reply;
             while (wire::read_frame(peer.get(), &request) &&
                    mAnswer(wire::field(request.data(), wire::kCodeAt), &reply) &&
-                   send(peer.get(), reply.data(), reply.size(), MSG_NOSIGNAL) ==
-                       ssize_t(reply.size())) {
+                   wire::send_all(peer.get(), reply)) {
             }
         }
     }
