@@ -100,6 +100,9 @@ ssize_t PeerConnection::receive(uint8_t* into, size_t size, ucred* sender) {
         n = recvmsg(mFd.get(), &message, MSG_CMSG_CLOEXEC);
     } while (n < 0 && errno == EINTR);
     *sender = kNoSender;
+    // A failed call leaves the control buffer as it was: nothing to read.
+    if (n < 0)
+        return n;
     for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
         if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_CREDENTIALS &&
             c->cmsg_len == CMSG_LEN(sizeof(ucred))) {
@@ -109,7 +112,7 @@ ssize_t PeerConnection::receive(uint8_t* into, size_t size, ucred* sender) {
     }
     // Credentials cut short cannot be trusted, and the requests carry no
     // descriptors: such bytes are refused, with their connection.
-    if (n >= 0 && (message.msg_flags & MSG_CTRUNC) != 0) {
+    if ((message.msg_flags & MSG_CTRUNC) != 0) {
         errno = EPROTO;
         return -1;
     }
