@@ -21,11 +21,12 @@
 #include <binder/Parcel.h>
 #include <utils/TextOutput.h>
 
-#include <daemons.h>
 #include <quiet_stdout.h>
 #include <service/commands.h>
 #include <service/interface_descriptor.h>
 #include <side_by_side.h>
+#include <started.h>
+#include <testsupport/daemons.h>
 #include <testsupport/isolation.h>
 #include <testsupport/process.h>
 #include <testsupport/wire.h>
@@ -42,24 +43,16 @@ constexpr size_t kFrameHeader = testsupport::wire::kHeaderSize;
 // The listed sizes, smallest first: the listings run in the order
 // registered, and each adds services to those the last one hosted.
 const std::vector<int64_t> kSizes = {10, 100, 1000, 10000, 100000};
-// Services per host, so that a host's command line stays well inside the
-// kernel's limit on arguments.
-constexpr size_t kPerHost = 10000;
-
 size_t g_hosted = 0;
 
 // Hosts services until `count` are registered in all.
 void host_services(size_t count) {
-    while (g_hosted < count) {
-        const size_t last = std::min(count, g_hosted + kPerHost);
-        std::vector<std::string> args;
-        for (size_t i = g_hosted; i < last; ++i) {
-            args.push_back("s" + std::to_string(i) + "=" + kDescriptor);
-        }
-        if (!bench::start_daemon("servicehost", args))
-            exit(1);
-        g_hosted = last;
-    }
+    if (g_hosted >= count)
+        return;
+    const auto service = [](size_t i) { return "s" + std::to_string(i) + "=" + kDescriptor; };
+    if (!bench::started(testsupport::host_services(g_hosted, count, service)))
+        exit(1);
+    g_hosted = count;
 }
 
 void BM_ListPerService(benchmark::State& state) {
@@ -67,7 +60,9 @@ void BM_ListPerService(benchmark::State& state) {
     host_services(count);
     sp<android::IServiceManager> manager = android::defaultServiceManager();
     // Every size must list whole: the listing comes in pages.
-    const size_t listed = manager->listServices().size();
+    android::Vector<android::String16> names;
+    manager->listServices(&names);
+    const size_t listed = names.size();
     if (listed != count) {
         state.SkipWithError(("the manager lists " + std::to_string(listed) + " of " +
                              std::to_string(count) + " services")
@@ -75,8 +70,9 @@ void BM_ListPerService(benchmark::State& state) {
         return;
     }
     bench::QuietStdout quiet;
+    service::CommandOutcome outcome;
     for (auto _ : state)
-        service::list_services(manager);
+        service::list_services(manager, outcome);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_ListPerService)->ArgsProduct({kSizes})->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -123,7 +119,7 @@ BENCHMARK(BM_SocketPairFloor)->UseRealTime();
 
 int main(int argc, char** argv) {
     testsupport::enter_private_namespace(argc, argv);
-    if (!bench::start_daemon("servicemanager", {}))
+    if (!bench::started(testsupport::launch_daemon("servicemanager", {})))
         return 1;
     std::map<std::string, bench::Best> best =
         bench::run_side_by_side(argc, argv, bench::Order::AsRegistered);
@@ -133,7 +129,7 @@ int main(int argc, char** argv) {
     const double list10k = best["BM_ListPerService/10000/real_time"].nanoseconds;
     const double list100k = best["BM_ListPerService/100000/real_time"].nanoseconds;
     printf("\n== ratios\n");
-    printf("round trip / socket-pair floor\t%.2f\t<= 2\n", trip / floor);
+    printf("round trip / socket-pair floor\t%.2f\t<= 1.2\n", trip / floor);
     printf("list of 1,000, per service / round trip\t%.2f\t<= 2.2\n", list1k / 1000 / trip);
     printf("list of 10,000 / list of 1,000\t%.2f\tabout 10\n", list10k / list1k);
     printf("list of 100,000 / list of 10,000\t%.2f\tabout 10\n", list100k / list10k);

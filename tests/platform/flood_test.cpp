@@ -11,7 +11,7 @@
 #include <vector>
 
 #include <testsupport/daemons.h>
-#include <testsupport/flood.h>
+#include <testsupport/flood_catalogue.h>
 #include <testsupport/proc_status.h>
 #include <testsupport/process.h>
 #include <testsupport/skip_reason.h>
@@ -20,8 +20,6 @@
 #include "platform_world.h"
 
 namespace {
-
-using testsupport::wire::request_frame;
 
 constexpr size_t kMiB = 1024 * 1024;
 // A daemon's resident size while flooded, and once the flood is gone.
@@ -36,64 +34,7 @@ constexpr auto kOwnerServedWithin = std::chrono::seconds(10);
 constexpr auto kOwnerServedWithin = std::chrono::seconds(1);
 #endif
 
-struct FloodKind {
-    const char* what;
-    size_t connections;          // of each flooding user
-    std::vector<uint8_t> bytes;  // what each connection sends, then holds unread
-    size_t users = 1;            // flooding users: nobody and the users below it
-    bool churn = false;          // two processes connecting and closing instead
-    size_t daemonDescriptors = 16384;
-    size_t names = 0;  // names the manager lists besides the host's
-};
-
-// The first byte of a header: a started message that never goes on.
-FloodKind oneByte() {
-    return {"OneByteEach", 10000, {0x42}};
-}
-
-// Connections that send nothing, more than the daemon has descriptors.
-FloodKind idle() {
-    return {"IdlePastTheDescriptorLimit", 24000, {}};
-}
-
-// A header announcing a 2 MiB payload, then half of it.
-FloodKind halfSent() {
-    std::vector<uint8_t> bytes = request_frame(0, 1, std::vector<uint8_t>(kMiB));
-    testsupport::wire::set_field(bytes, testsupport::wire::kLengthAt, 2 * kMiB);
-    return {"HalfSent2MiB", 1000, bytes};
-}
-
-// Echo requests to the host's service as large as its reply may be, each
-// answered with a copy the flooding user never reads.
-FloodKind unreadEchoReplies() {
-    std::vector<uint8_t> values;
-    while (values.size() + 8 <= 2 * kMiB - 1024)
-        values.insert(values.end(), {1, 0, 0, 0, 7, 0, 0, 0});  // i32 7
-    return {"UnreadEchoReplies", 256, request_frame(1, 1, values)};
-}
-
-// Requests for the first page of 20,000 names, 256 KiB each, never read.
-FloodKind unreadListPages() {
-    FloodKind kind{"UnreadListPages", 256, testsupport::wire::first_list_page_request()};
-    kind.names = 20000;
-    return kind;
-}
-
-// Two processes doing nothing but connect() and close().
-FloodKind connectChurn() {
-    FloodKind kind{"ConnectChurn", 0, {}};
-    kind.churn = true;
-    return kind;
-}
-
-// Four users, each holding its whole share of connections, at a descriptor
-// limit that all of them together would use up.
-FloodKind fourUsersAtTheDescriptorLimit() {
-    FloodKind kind{"FourUsersHoldingDescriptorsAt1024", 256, {}};
-    kind.users = 4;
-    kind.daemonDescriptors = 1024;
-    return kind;
-}
+using testsupport::FloodKind;
 
 enum class Target { Manager, Host };
 
@@ -104,7 +45,7 @@ struct FloodCase {
 };
 
 std::string nameOf(const FloodCase& c) {
-    return std::string(c.target == Target::Manager ? "Manager" : "Host") + c.flood.what +
+    return std::string(c.target == Target::Manager ? "Manager" : "Host") + c.flood.name +
            (c.addressSpaceLimited ? "Under1GiB" : "");
 }
 
@@ -177,31 +118,19 @@ TEST_P(FloodFromAnotherUser, KeepsTheDaemonSmallAliveAndServing) {
 
     const bool manyNames = c.flood.names > 0;
 
-    std::unique_ptr<testsupport::ConnectChurn> churn;
-    std::vector<std::unique_ptr<testsupport::Flood>> floods;
-    size_t fullySent = 0;
-    if (c.flood.churn)
-        churn = std::make_unique<testsupport::ConnectChurn>(address, 2);
-    for (size_t user = 0; user < c.flood.users; ++user) {
-        floods.push_back(
-            std::make_unique<testsupport::Flood>(address, c.flood.connections, c.flood.bytes,
-                                                 static_cast<uid_t>(testsupport::kNobody - user)));
-        ASSERT_TRUE(floods.back()->wait_ready()) << floods.back()->error();
-        fullySent += floods.back()->fully_sent();
-    }
+    testsupport::KindFlood flood(address, c.flood);
+    ASSERT_TRUE(flood.start()) << flood.error();
     const auto servedDuring = expectOwnerServed("during the flood", manyNames);
     const testsupport::ResidentSize during = testsupport::resident_size(daemon);
-    if (churn != nullptr)
-        churn->stop();
-    floods.clear();
+    flood.stop();
     const auto servedAfter = expectOwnerServed("after the flood", manyNames);
     const testsupport::ResidentSize after = testsupport::resident_size(daemon);
 
     printf(
         "%s: peak %zu KiB, %zu KiB during, %zu KiB after; %zu of %zu connections sent all; "
         "%zu connections churned; owner served in %lld ms during, %lld ms after\n",
-        program, after.peak_kib, during.now_kib, after.now_kib, fullySent,
-        c.flood.connections * c.flood.users, churn != nullptr ? churn->connections() : 0,
+        program, after.peak_kib, during.now_kib, after.now_kib, flood.fully_sent(),
+        c.flood.connections * c.flood.users, flood.churned(),
         static_cast<long long>(servedDuring.count()), static_cast<long long>(servedAfter.count()));
 #ifdef TARSEL_SANITIZED
     TARSEL_SKIP(kUnsanitized,
@@ -214,15 +143,17 @@ TEST_P(FloodFromAnotherUser, KeepsTheDaemonSmallAliveAndServing) {
 std::vector<FloodCase> floodCases() {
     std::vector<FloodCase> cases;
     for (Target target : {Target::Manager, Target::Host}) {
-        for (const FloodKind& kind : {oneByte(), halfSent(), idle()}) {
+        for (const FloodKind& kind :
+             {testsupport::one_byte_each(), testsupport::half_sent_largest_requests(),
+              testsupport::idle_past_the_descriptor_limit()}) {
             for (bool limited : {false, true})
                 cases.push_back({target, kind, limited});
         }
-        cases.push_back({target, connectChurn(), false});
-        cases.push_back({target, fourUsersAtTheDescriptorLimit(), false});
+        cases.push_back({target, testsupport::connect_churn(), false});
+        cases.push_back({target, testsupport::four_users_at_the_descriptor_limit(), false});
     }
-    cases.push_back({Target::Host, unreadEchoReplies(), false});
-    cases.push_back({Target::Manager, unreadListPages(), false});
+    cases.push_back({Target::Host, testsupport::unread_echo_replies(), false});
+    cases.push_back({Target::Manager, testsupport::unread_list_pages(), false});
     return cases;
 }
 

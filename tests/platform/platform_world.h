@@ -53,6 +53,9 @@ public:
 
     bool connected() const { return mFd >= 0; }
     void send(const std::vector<uint8_t>& bytes);
+    // Sends bytes with that many descriptors attached (SCM_RIGHTS), copies
+    // of standard error.
+    void sendPassing(const std::vector<uint8_t>& bytes, size_t descriptors);
     // Sends bytes over and over until the socket takes no more, since the
     // other end stopped reading; false if the connection failed instead.
     bool sendUntilFull(const std::vector<uint8_t>& bytes);
@@ -63,5 +66,8 @@ public:
 private:
     int mFd = -1;
 };
+
+// The frame of a registration of name for a new binder of this process.
+std::vector<uint8_t> registrationFrame(const std::string& name);
 
 }  // namespace platform_world

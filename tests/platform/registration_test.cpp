@@ -51,15 +51,15 @@ TEST(Registration, NamesOnlyTheSendersBindersAfterForkAndExit) {
         close(result[0]);
         close(parentGone[1]);
         const int fd = wire::connect_to(wire::manager_address());
-        const int32_t own = request(fd, registration("parents"));
-        const std::vector<uint8_t> forged = registration("forged");
+        const int32_t own = wire::request_status(fd, registrationFrame("parents"));
+        const std::vector<uint8_t> forged = registrationFrame("forged");
         if (write(result[1], &own, sizeof own) != sizeof own || fork() != 0)
             _exit(0);
         // The child sends once its parent is gone and reaped.
         char byte;
         if (read(parentGone[0], &byte, 1) != 1)
             _exit(1);
-        const int32_t childs = request(fd, forged);
+        const int32_t childs = wire::request_status(fd, forged);
         [[maybe_unused]] ssize_t ignored = write(result[1], &childs, sizeof childs);
         // Holds the connection, and so the parent's registration, until the
         // test has looked.
@@ -119,7 +119,7 @@ TEST(Registration, GoesWithItsProcessAndPassesToNoneThatTakesItsId) {
     if (registrant == 0) {
         close(release[1]);
         const int fd = wire::connect_to(wire::manager_address());
-        const int32_t status = request(fd, registration("mine"));
+        const int32_t status = wire::request_status(fd, registrationFrame("mine"));
         if (write(result[1], &status, sizeof status) != sizeof status || fork() != 0)
             _exit(0);
         char byte;

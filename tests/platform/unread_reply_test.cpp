@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <binder/ConnectionLimits.h>
+#include <binder_private/ServiceManagerProtocol.h>
 #include <testsupport/skip_reason.h>
 #include <testsupport/users.h>
 #include <testsupport/wire.h>
@@ -26,17 +28,16 @@ namespace {
 
 const std::vector<uint8_t> kFirstPage = testsupport::wire::first_list_page_request();
 // What a user other than root and the manager's may hold of replies.
-constexpr size_t kShare = 16 * 1024 * 1024;
+const size_t kShare = android::ConnectionLimits{}.pendingBytesPerUser;
+using android::service_manager_protocol::kListPageBytes;
 // Names enough for pages of 256 KiB, more than a socket's buffer holds: a
 // page left unread stays with the manager.
 constexpr size_t kNames = 20000;
 
-void startManagerWithManyNames() {
-    startManager(staleNameArguments(kNames));
-}
-
-bool sendAll(int fd, const std::vector<uint8_t>& bytes) {
-    return send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+void startManagerWithManyNames(const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> arguments = staleNameArguments(kNames);
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    startManager(arguments);
 }
 
 // A reply's header: false when the connection ends first.
@@ -56,16 +57,17 @@ TEST(UnreadReplies, AUserWhoseShareIsFullGetsAShortReply) {
     const int outcome = testsupport::in_child_as(testsupport::kNobody, [&] {
         // Twice the pages the share holds, none of them read.
         std::vector<UniqueFd> connections;
-        for (size_t i = 0; i < 2 * kShare / (256 * 1024); ++i) {
+        for (size_t i = 0; i < 2 * kShare / kListPageBytes; ++i) {
             connections.emplace_back(testsupport::wire::connect_to(address));
-            if (!connections.back().valid() || !sendAll(connections.back().get(), kFirstPage))
+            if (!connections.back().valid() ||
+                !testsupport::wire::send_all(connections.back().get(), kFirstPage))
                 return kCannotConnect;
         }
         uint8_t header[testsupport::wire::kHeaderSize];
         using testsupport::wire::field;
         if (!readHeader(connections.front().get(), header) ||
             field(header, testsupport::wire::kStatusAt) != 0 ||
-            field(header, testsupport::wire::kLengthAt) < 256 * 1024) {
+            field(header, testsupport::wire::kLengthAt) < kListPageBytes) {
             return kFirstNotAPage;
         }
         if (!readHeader(connections.back().get(), header) ||
@@ -82,16 +84,19 @@ TEST(UnreadReplies, AUserWhoseShareIsFullGetsAShortReply) {
 }
 
 TEST(UnreadReplies, AReplyNotTakenInTimeGoesWithItsConnection) {
-    startManagerWithManyNames();
+    // Short, so that the drop comes long before the default deadline would.
+    constexpr std::chrono::milliseconds kDeadline{300};
+    startManagerWithManyNames({"--request-deadline", std::to_string(kDeadline.count())});
     const UniqueFd peer(testsupport::wire::connect_to(testsupport::wire::manager_address()));
     ASSERT_TRUE(peer.valid());
-    ASSERT_TRUE(sendAll(peer.get(), kFirstPage));
-    // The hang-up comes with the reply still unread; 5 s is the deadline,
-    // the wait allows for a loaded machine.
+    ASSERT_TRUE(testsupport::wire::send_all(peer.get(), kFirstPage));
+    // The hang-up comes with the reply still unread, once the deadline has
+    // passed (the manager's clock started a moment before this one); the
+    // wait allows for a loaded machine.
     const auto start = std::chrono::steady_clock::now();
     pollfd hangUp{peer.get(), POLLRDHUP, 0};
     ASSERT_EQ(poll(&hangUp, 1, 30000), 1) << "the connection was kept";
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, kDeadline / 2);
     uint8_t header[testsupport::wire::kHeaderSize];
     ASSERT_TRUE(readHeader(peer.get(), header));
     const uint32_t announced = testsupport::wire::field(header, testsupport::wire::kLengthAt);

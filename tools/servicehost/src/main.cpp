@@ -5,6 +5,7 @@
 #include <startup/Daemon.h>
 #include <startup/Program.h>
 #include <startup/Report.h>
+#include <startup/Serve.h>
 #include <utils/StatusText.h>
 
 #include <cerrno>
@@ -50,11 +51,5 @@ int main(int argc, char** argv) {
     if (status != OK)
         fail(problem);
     registrar.keepRegistered();
-    Daemon::ready();
-    status = server->serve();
-    if (status != OK) {
-        report(Priority::Error, statusText(status));
-        return 1;
-    }
-    return 0;
+    return serveUntilStopped(*server);
 }

@@ -15,10 +15,6 @@ namespace protocol = service_manager_protocol;
 
 namespace {
 
-// Names a list reply carries at most, in bytes of the reply: far inside a
-// message's limit, yet few pages for a large registry.
-constexpr size_t kListPageBytes = 256 * 1024;
-
 std::u16string units(const String16& text) {
     return std::u16string(text.c_str(), text.size());
 }
@@ -52,7 +48,7 @@ status_t ManagerBinder::listPage(const Parcel& data, Parcel* reply) const {
     const std::map<uint64_t, std::u16string>& names = mRegistry.inOrder();
     auto next = names.upper_bound(cursor);
     Parcel page;
-    while (next != names.end() && page.dataSize() < kListPageBytes) {
+    while (next != names.end() && page.dataSize() < protocol::kListPageBytes) {
         page.writeString16(String16(next->second.data(), next->second.size()));
         cursor = next->first;
         ++next;

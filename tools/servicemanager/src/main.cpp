@@ -2,10 +2,12 @@
 // user, and of the users that look in root's place, reaches at one address.
 #include <binder/BinderServer.h>
 #include <binder/CallingPeer.h>
+#include <binder_private/ServiceManagerProtocol.h>
 #include <startup/Daemon.h>
 #include <startup/Program.h>
 #include <startup/Readiness.h>
 #include <startup/Report.h>
+#include <startup/Serve.h>
 #include <startup/SocketActivation.h>
 #include <utils/StatusText.h>
 
@@ -17,14 +19,6 @@
 #include "ServiceRegistry.h"
 
 using namespace android;
-
-namespace {
-
-// The manager's requests carry a name and a binder, never megabytes: one
-// announced past this is refused at its header.
-constexpr uint32_t kMaxRequestSize = 64 * 1024;
-
-}  // namespace
 
 int main(int argc, char** argv) {
     startProgram("servicemanager", ProgramKind::Server);
@@ -38,7 +32,7 @@ int main(int argc, char** argv) {
         registry.addStale(std::u16string(name.c_str(), name.size()));
     }
     ConnectionLimits limits;
-    limits.maxRequestSize = kMaxRequestSize;
+    limits.maxRequestSize = service_manager_protocol::kMaxRequestSize;
     limits.requestDeadline = arguments.requestDeadline;
 
     // A socket made for us by the system's service manager, taken before
@@ -83,4 +77,5 @@ int main(int argc, char** argv) {
         return 1;
     }
     return 0;
+    return serveUntilStopped(server);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -14,6 +15,16 @@ namespace android::service_manager_protocol {
 
 // The object that answers them, in the manager's process.
 constexpr uint32_t kManagerObject = 0;
+
+// How long a manager reached at connect may take to answer its ping before
+// it counts as none: far beyond a working manager's answer, even a flooded
+// one's, and short enough that a socket that accepts and never answers
+// holds no one up. A sanitizer makes every process many times slower.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr std::chrono::milliseconds kPingDeadline{20000};
+#else
+constexpr std::chrono::milliseconds kPingDeadline{2000};
+#endif
 
 enum Code : uint32_t {
     // data: s16 name. reply: the binder registered under name, or null.
@@ -32,6 +43,15 @@ enum Code : uint32_t {
     // the manager cannot tie the name to the registering process.
     kAddService = 3,
 };
+
+// The manager's requests carry a name and a binder, never megabytes: one
+// announced past this is refused at its header.
+constexpr uint32_t kMaxRequestSize = 64 * 1024;
+
+// Names a list reply carries, in bytes of the reply: a page ends with the
+// first name that reaches this, far inside a message's limit, yet few pages
+// for a large registry.
+constexpr size_t kListPageBytes = 256 * 1024;
 
 // A registration past what its user may hold (see kMaxNamesPerUser).
 constexpr status_t kOverLimit = -EDQUOT;

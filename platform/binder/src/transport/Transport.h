@@ -35,7 +35,9 @@ public:
     virtual bool isGone(const ObjectRef& ref) = 0;
 
     // The service manager's object, reached anew: -ECONNREFUSED when no
-    // manager answers, another negative errno when the system failed.
+    // manager answers, another negative errno when the system failed. The
+    // first transaction to it, the caller's ping, fails (DEAD_OBJECT) unless
+    // answered within service_manager_protocol::kPingDeadline.
     virtual status_t manager(ObjectRef* out) = 0;
 
     // How this process's object cookie is named to others, and the cookie

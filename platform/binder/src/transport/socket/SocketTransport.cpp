@@ -57,7 +57,10 @@ status_t SocketTransport::manager(ObjectRef* out) {
         return -errno;
     std::lock_guard<std::mutex> lock(mLock);
     mManager = {static_cast<uint32_t>(peer.pid), service_manager_protocol::kManagerObject};
-    mManagerConnection = Connection::open(std::move(socket));
+    // Its first exchange is the caller's ping: a socket that accepts and
+    // never answers holds no one up for longer than the ping's deadline.
+    mManagerConnection =
+        Connection::open(std::move(socket), service_manager_protocol::kPingDeadline);
     *out = mManager;
     return OK;
 }
