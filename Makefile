@@ -4,7 +4,7 @@ FUZZ_SECONDS ?= 60
 # The test preset of the host suite: CI runs host-repeated.
 HOST_TESTS ?= host
 
-.PHONY: all demo test test-host test-armhf build-host sanitize fuzz bench lint package clean
+.PHONY: all demo test test-host test-armhf test-driver build-host sanitize fuzz bench lint package clean
 
 all: build-host
 
@@ -16,8 +16,9 @@ build-host:
 demo: build-host
 	scripts/demo.sh build/host
 
-# The host suite, then the same suite built for 32-bit ARM and run under qemu.
-test: test-host test-armhf
+# The host suite, then the same suite built for 32-bit ARM and run under qemu,
+# then the tests labelled driver in a guest with the kernel's Binder driver.
+test: test-host test-armhf test-driver
 
 test-host: build-host
 	ctest --preset $(HOST_TESTS) -j $(JOBS)
@@ -27,6 +28,16 @@ test-armhf: build-host
 	cmake --preset armhf
 	cmake --build --preset armhf -j $(JOBS)
 	ctest --preset armhf -j $(JOBS)
+
+# A guest that boots Debian's own kernel, emulated where the machine cannot
+# run it otherwise (scripts/guest/). DRIVER_RUN=required makes a failure
+# there fail the target; advisory reports it, and fails only when no guest
+# runs the tests.
+DRIVER_RUN ?= advisory
+test-driver: build-host
+	scripts/install-deps.sh guest
+	scripts/guest/prepare build/guest
+	JOBS=$(JOBS) DRIVER_RUN=$(DRIVER_RUN) scripts/guest/driver-tests build/guest
 
 # The whole suite under AddressSanitizer with UndefinedBehaviorSanitizer, then
 # under ThreadSanitizer.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that a make target needs, and only those that
 # are missing. As root it runs apt-get; otherwise it prints the line to run.
-# Usage: install-deps.sh GROUP...   (groups: build test armhf bench sanitize lint package)
+# Usage: install-deps.sh GROUP...   (groups: build test armhf guest bench sanitize lint package)
 set -euo pipefail
 
 packages_for() {
@@ -9,6 +9,7 @@ packages_for() {
         build) echo cmake ninja-build g++ make scdoc ;;
         test) echo googletest util-linux binutils valgrind strace man-db systemd bash-completion ;;
         armhf) echo g++-arm-linux-gnueabihf qemu-user ;;
+        guest) echo qemu-system-x86 qemu-system-data busybox-static cpio kmod xz-utils binutils ;;
         bench) echo libbenchmark-dev gnuplot-nox bsdextrautils ;;
         sanitize) echo clang libclang-rt-dev ;;
         lint) echo clang-tidy clang-format ;;
