@@ -64,9 +64,11 @@ lint: build-host
 	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
 
 # Every benchmark, optimised: one table of their ratios, their whole output in
-# build/bench/*_bench.txt, and the plots in build/bench/*.svg.
+# build/bench/*_bench.txt, and the plots in build/bench/*.svg; the driver's in
+# a guest, beside the stand-in there.
 bench:
-	scripts/install-deps.sh build test bench
+	scripts/install-deps.sh build test bench guest
+	scripts/guest/prepare build/guest
 	cmake --preset bench
 	cmake --build --preset bench -j $(JOBS)
 	bench/run.sh build/bench
