@@ -26,7 +26,8 @@ done
 guest=${GUEST_DIR:-$here/../build/guest}
 echo "running driver_bench in a guest (output in $dir/driver_bench.txt)"
 if "$here/../scripts/guest/run" --guest "$guest" --rw . --devices binder0 --cpus 4 \
-    --memory 1024 --env TARSEL_BINDER_DEVICE=/dev/binder0 -- bin/driver_bench >driver_bench.txt 2>&1; then
+    --memory 1024 --env TARSEL_BINDER_DEVICE=/dev/binder0 -- bin/driver_bench --benchmark_color=false \
+    >driver_bench.txt 2>&1; then
     sed -n '/^== ratios$/,$p' driver_bench.txt | tail -n +2 >>"$ratios"
 else
     printf 'guest: the driver beside the stand-in\tnot measured\t%s\n' \
