@@ -4,7 +4,7 @@ FUZZ_SECONDS ?= 60
 # The test preset of the host suite: CI runs host-repeated.
 HOST_TESTS ?= host
 
-.PHONY: all demo test test-host test-armhf test-driver build-host sanitize fuzz bench lint package clean
+.PHONY: all demo test test-host test-armhf test-driver test-armhf-driver build-host sanitize fuzz bench lint package clean
 
 all: build-host
 
@@ -17,8 +17,9 @@ demo: build-host
 	scripts/demo.sh build/host
 
 # The host suite, then the same suite built for 32-bit ARM and run under qemu,
-# then the tests labelled driver in a guest with the kernel's Binder driver.
-test: test-host test-armhf test-driver
+# then the tests labelled driver in a guest with the kernel's Binder driver,
+# and the armhf build's scenario tables in a 32-bit ARM guest.
+test: test-host test-armhf test-driver test-armhf-driver
 
 test-host: build-host
 	ctest --preset $(HOST_TESTS) -j $(JOBS)
@@ -38,6 +39,11 @@ test-driver: build-host
 	scripts/install-deps.sh guest
 	scripts/guest/prepare build/guest
 	JOBS=$(JOBS) DRIVER_RUN=$(DRIVER_RUN) scripts/guest/driver-tests build/guest
+
+test-armhf-driver: test-armhf
+	scripts/install-deps.sh guest guest-armhf
+	scripts/guest/prepare build/guest-armhf armhf
+	JOBS=$(JOBS) DRIVER_RUN=$(DRIVER_RUN) scripts/guest/driver-tests build/guest-armhf
 
 # The whole suite under AddressSanitizer with UndefinedBehaviorSanitizer, then
 # under ThreadSanitizer.
