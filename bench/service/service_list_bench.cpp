@@ -5,31 +5,26 @@
 // and writes the listing times by size to service_list.tsv in the working
 // directory, NaN where a size could not be listed whole.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <binder/IServiceManager.h>
-#include <binder/Parcel.h>
 #include <utils/TextOutput.h>
 
 #include <quiet_stdout.h>
 #include <service/commands.h>
 #include <service/interface_descriptor.h>
 #include <side_by_side.h>
+#include <socket_pair_floor.h>
 #include <started.h>
 #include <testsupport/daemons.h>
 #include <testsupport/isolation.h>
 #include <testsupport/process.h>
-#include <testsupport/wire.h>
 
 namespace {
 
@@ -37,8 +32,6 @@ using android::sp;
 using android::String16;
 
 constexpr const char* kDescriptor = "x.IBenchService";
-// The transport's frame header, sent before every parcel.
-constexpr size_t kFrameHeader = testsupport::wire::kHeaderSize;
 
 // The listed sizes, smallest first: the listings run in the order
 // registered, and each adds services to those the last one hosted.
@@ -85,33 +78,8 @@ void BM_DescriptorRoundTrip(benchmark::State& state) {
 }
 BENCHMARK(BM_DescriptorRoundTrip)->UseRealTime();
 
-// The same bytes as a descriptor query and its reply, bounced between two
-// threads over a socket pair: the floor any socket transport stands on.
 void BM_SocketPairFloor(benchmark::State& state) {
-    android::Parcel reply;
-    reply.writeString16(String16(kDescriptor));
-    const size_t request_size = kFrameHeader;
-    const size_t reply_size = kFrameHeader + reply.dataSize();
-    int fds[2];
-    socketpair(AF_UNIX, SOCK_STREAM, 0, fds);
-    std::thread server([&] {
-        std::vector<char> buffer(reply_size);
-        while (read(fds[1], buffer.data(), request_size) == static_cast<ssize_t>(request_size)) {
-            if (write(fds[1], buffer.data(), reply_size) != static_cast<ssize_t>(reply_size))
-                break;
-        }
-    });
-    std::vector<char> buffer(reply_size);
-    for (auto _ : state) {
-        if (write(fds[0], buffer.data(), request_size) != static_cast<ssize_t>(request_size) ||
-            read(fds[0], buffer.data(), reply_size) != static_cast<ssize_t>(reply_size)) {
-            state.SkipWithError("socket pair failed");
-            break;
-        }
-    }
-    close(fds[0]);
-    server.join();
-    close(fds[1]);
+    bench::descriptor_query_floor(state, kDescriptor);
 }
 BENCHMARK(BM_SocketPairFloor)->UseRealTime();
 

@@ -57,6 +57,10 @@ TEST_P(LargeListing, ListsEveryName) {
     EXPECT_EQ(listed, c.count);
 }
 
+// The sizes of a device's own registry, run on the kernel's driver too.
+INSTANTIATE_TEST_SUITE_P(Device, LargeListing,
+                         testing::Values(Listing{"1,000 names", 1000, 0},
+                                         Listing{"10,000 names", 10000, 0}));
 INSTANTIATE_TEST_SUITE_P(Table, LargeListing,
                          testing::Values(Listing{"36,000 names of 40 characters", 36000, 40},
                                          Listing{"100,000 short names", 100000, 0}),
