@@ -6,6 +6,8 @@
 #include "BpBinder.h"
 #include "CurrentProcess.h"
 #include "ObjectTable.h"
+#include "transport/Transport.h"
+#include "transport/driver/DriverProxy.h"
 
 namespace android {
 
@@ -18,6 +20,10 @@ bool toBinderRef(const sp<IBinder>& binder, BinderRef* ref) {
         *ref = proxy->ref();
         return true;
     }
+    if (auto* proxy = dynamic_cast<DriverProxy*>(binder.get())) {
+        *ref = {kDriverHandle, proxy->handle()};
+        return true;
+    }
     return false;
 }
 
@@ -25,6 +31,8 @@ int32_t servingProcess(const sp<IBinder>& binder) {
     BinderRef ref;
     if (binder == nullptr || !toBinderRef(binder, &ref))
         return 0;
+    if (ref.pid == kDriverHandle)
+        return kServedThroughDriver;
     return static_cast<int32_t>(ref.pid);
 }
 
@@ -33,6 +41,8 @@ sp<IBinder> fromBinderRef(const BinderRef& ref) {
         if (sp<BBinder> local = ObjectTable::instance().find(ref.objectId))
             return local;
     }
+    if (ref.pid == kDriverHandle && onDriver())
+        return new DriverProxy(ref.objectId);
     return new BpBinder(ref);
 }
 

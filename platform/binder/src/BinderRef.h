@@ -9,6 +9,9 @@
 // object's id in that process.
 namespace android {
 
+// The pid of a reference that is a handle of the binder driver.
+constexpr uint32_t kDriverHandle = 0;
+
 struct BinderRef {
     uint32_t pid = 0;
     uint32_t objectId = 0;

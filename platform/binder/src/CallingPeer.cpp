@@ -2,6 +2,11 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include "Descriptor.h"
+#include "transport/Transport.h"
 
 namespace android {
 
@@ -19,8 +24,31 @@ CallingPeer callingPeer() {
     return gCallingPeer;
 }
 
+namespace {
+
+// On the driver, the sender of a two-way transaction waits in the driver for
+// the reply being made: its id names it, and no other process, until then.
+UniqueFd waitingSender(pid_t pid) {
+    const long descriptor = syscall(SYS_pidfd_open, pid, 0);
+    if (descriptor < 0)
+        return UniqueFd();
+    UniqueFd sender = aboveStandardStreams(UniqueFd(static_cast<int>(descriptor)));
+    if (!sender.valid())
+        return UniqueFd();
+    pollfd exited{sender.get(), POLLIN, 0};
+    if (poll(&exited, 1, 0) != 0)
+        return UniqueFd();
+    return sender;
+}
+
+}  // namespace
+
 UniqueFd callingProcess() {
-    if (gCallingSocket < 0 || gCallingPeer.pid == 0)
+    if (gCallingPeer.pid == 0)
+        return UniqueFd();
+    if (chosenTransport().driver != nullptr)
+        return waitingSender(gCallingPeer.pid);
+    if (gCallingSocket < 0)
         return UniqueFd();
     // The process that made the connection, held by the kernel since then,
     // whatever became of its id.

@@ -10,6 +10,8 @@
 #include "ConnectionBinder.h"
 #include "ObjectTable.h"
 #include "ServiceManagerProxy.h"
+#include "transport/Transport.h"
+#include "transport/driver/DriverProxy.h"
 
 namespace android {
 
@@ -28,10 +30,32 @@ bool answersAsManager(const sp<IBinder>& manager) {
     return manager->transact(IBinder::PING_TRANSACTION, data, &reply) == OK;
 }
 
+// On the driver: the context manager, reached at handle 0. The driver sends
+// handle 0 to whichever process is the manager when it is called, so a
+// manager that went away is seen by a ping that fails, and the next one
+// that answers is a new one.
+sp<IServiceManager> driverServiceManager() {
+    if (const status_t status = chosenTransport().status; status != OK) {
+        errno = -status;
+        return nullptr;
+    }
+    static const sp<IBinder> contextManager = new DriverProxy(DriverProxy::kContextManager);
+    if (!answersAsManager(contextManager)) {
+        *gManager = nullptr;
+        errno = ECONNREFUSED;
+        return nullptr;
+    }
+    if (*gManager == nullptr)
+        *gManager = new ServiceManagerProxy(contextManager);
+    return *gManager;
+}
+
 }  // namespace
 
 sp<IServiceManager> defaultServiceManager() {
     std::lock_guard<std::mutex> lock(gLock);
+    if (onDriver())
+        return driverServiceManager();
     // A manager that went away may have been started again: connect anew.
     if (*gConnection && ((*gConnection)->broken() || (*gConnection)->peerGone())) {
         *gManager = nullptr;

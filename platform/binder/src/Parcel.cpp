@@ -71,6 +71,7 @@ status_t Parcel::writeStrongBinder(const sp<IBinder>& binder) {
     if (binder != nullptr) {
         appendWord(mData, ref.pid);
         appendWord(mData, ref.objectId);
+        mHeld.push_back(binder);
     }
     ++mCount;
     return OK;
@@ -78,6 +79,7 @@ status_t Parcel::writeStrongBinder(const sp<IBinder>& binder) {
 
 status_t Parcel::appendFrom(const Parcel& other) {
     mData.insert(mData.end(), other.mData.begin(), other.mData.end());
+    mHeld.insert(mHeld.end(), other.mHeld.begin(), other.mHeld.end());
     mCount += other.mCount;
     return OK;
 }
@@ -181,6 +183,7 @@ status_t Parcel::setData(const uint8_t* bytes, size_t size) {
 
 void Parcel::freeData() {
     mData.clear();
+    mHeld.clear();
     mCount = 0;
     mPosition = 0;
 }

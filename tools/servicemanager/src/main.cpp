@@ -58,6 +58,9 @@ int main(int argc, char** argv) {
         fail("a service manager is already running");
     if (status != OK)
         fail("cannot listen: " + server.listenProblem());
+    // The stand-in is the default and says nothing; the driver names itself.
+    if (const std::string transport = BinderServer::transportDescription(); !transport.empty())
+        report(transport);
     // A registrant's names go the moment its process exits.
     registry.setProcessWatch(
         [&server, &registry](int descriptor, pid_t pid) {

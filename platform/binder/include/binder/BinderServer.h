@@ -14,14 +14,20 @@
 
 namespace android {
 
+// What servingProcess() gives for a remote binder on the kernel's binder
+// driver, which does not tell who serves a handle.
+constexpr int32_t kServedThroughDriver = -1;
+
 // The process that serves binder (this one for a local binder), or 0 for
 // null or a binder of a kind that cannot leave the process.
 ANDROID_API int32_t servingProcess(const sp<IBinder>& binder);
 
 class ServerLoop;
+class DriverLoop;
 
 // Serves this process's binders to other processes: one event loop over a
-// listening socket and every connection made to it.
+// listening socket and every connection made to it, or, on the kernel's
+// binder driver, over the driver's work for this process.
 class ANDROID_API BinderServer {
 public:
     using DescriptorReady = std::function<void()>;
@@ -44,6 +50,10 @@ public:
     // Why the last listen failed.
     std::string listenProblem() const;
 
+    // One line naming the binder driver served on, for a daemon to say at
+    // start; empty on the socket stand-in.
+    static std::string transportDescription();
+
     // What clients may hold (ConnectionLimits' defaults unless set); set
     // before serve().
     void setLimits(const ConnectionLimits& limits);
@@ -64,6 +74,8 @@ public:
 
 private:
     std::unique_ptr<ServerLoop> mLoop;
+    // Set instead of mLoop when the process is on the binder driver.
+    std::unique_ptr<DriverLoop> mDriverLoop;
 };
 
 }  // namespace android

@@ -65,6 +65,9 @@ public:
 
 private:
     std::vector<uint8_t> mData;
+    // The binders written, held while the parcel lives: a driver handle stays
+    // valid until the parcel has been sent or read.
+    std::vector<sp<IBinder>> mHeld;
     size_t mCount = 0;
     mutable size_t mPosition = 0;
 };

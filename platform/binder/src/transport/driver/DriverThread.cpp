@@ -1,0 +1,302 @@
+#include "DriverThread.h"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include <binder/Binder.h>
+
+#include "../../CallingPeerScope.h"
+#include "../../CurrentProcess.h"
+#include "../../ObjectTable.h"
+#include "../Transport.h"
+#include "DriverParcel.h"
+#include "DriverProcess.h"
+#include "DriverProxy.h"
+
+namespace android {
+
+namespace {
+
+// Enough for several return commands at once; the largest is a transaction.
+constexpr size_t kReadSize = 256;
+
+// The binder a received flat object stands for: a proxy that holds its own
+// reference on a handle, or the local object its cookie names.
+status_t resolveObject(const flat_binder_object& object, sp<IBinder>* binder) {
+    switch (object.hdr.type) {
+        case BINDER_TYPE_HANDLE:
+            *binder = new DriverProxy(object.handle);
+            return OK;
+        case BINDER_TYPE_BINDER:
+            if (object.binder != object.cookie || object.cookie > UINT32_MAX)
+                return BAD_VALUE;
+            *binder = ObjectTable::instance().find(static_cast<uint32_t>(object.cookie));
+            return *binder != nullptr ? OK : BAD_VALUE;
+        default:
+            return BAD_TYPE;
+    }
+}
+
+status_t decodeTransaction(const binder_transaction_data& transaction, Parcel* parcel) {
+    return driver_parcel::decode(
+        reinterpret_cast<const uint8_t*>(transaction.data.ptr.buffer), transaction.data_size,
+        reinterpret_cast<const binder_size_t*>(transaction.data.ptr.offsets),
+        transaction.offsets_size / sizeof(binder_size_t), resolveObject, parcel);
+}
+
+}  // namespace
+
+DriverThread* DriverThread::current() {
+    const DriverProcess* process = chosenTransport().driver;
+    if (process == nullptr)
+        return nullptr;
+    thread_local DriverThread thread(*process);
+    return &thread;
+}
+
+void DriverThread::queue(uint32_t command, const void* payload, size_t size) {
+    const size_t at = mOut.size();
+    mOut.resize(at + sizeof command + size);
+    memcpy(mOut.data() + at, &command, sizeof command);
+    if (size != 0)
+        memcpy(mOut.data() + at + sizeof command, payload, size);
+}
+
+void DriverThread::sendReferenceCommand(uint32_t command, uint32_t handle) {
+    const DriverProcess* process = chosenTransport().driver;
+    if (process == nullptr)
+        return;
+    uint32_t words[2] = {command, handle};
+    binder_write_read exchange{};
+    exchange.write_buffer = reinterpret_cast<binder_uintptr_t>(words);
+    exchange.write_size = sizeof words;
+    process->writeRead(&exchange);
+}
+
+status_t DriverThread::talk(uint8_t* in, size_t inSize, size_t* received) {
+    binder_write_read exchange{};
+    exchange.write_buffer = reinterpret_cast<binder_uintptr_t>(mOut.data());
+    exchange.write_size = mOut.size();
+    exchange.read_buffer = reinterpret_cast<binder_uintptr_t>(in);
+    exchange.read_size = inSize;
+    const status_t status = mProcess.writeRead(&exchange);
+    mOut.erase(mOut.begin(), mOut.begin() + static_cast<ptrdiff_t>(exchange.write_consumed));
+    *received = exchange.read_consumed;
+    return status;
+}
+
+void DriverThread::freeBuffer(binder_uintptr_t buffer) {
+    queue(BC_FREE_BUFFER, &buffer, sizeof buffer);
+}
+
+status_t DriverThread::transact(uint32_t handle, uint32_t code, const Parcel& data, Parcel* reply,
+                                uint32_t flags) {
+    Parcel unused;
+    if (reply == nullptr)
+        reply = &unused;
+    reply->freeData();
+    std::vector<uint8_t> bytes;
+    std::vector<binder_size_t> offsets;
+    if (status_t status =
+            driver_parcel::encode(data, static_cast<uint32_t>(currentProcess()), &bytes, &offsets);
+        status != OK) {
+        return status;
+    }
+    binder_transaction_data transaction{};
+    transaction.target.handle = handle;
+    transaction.code = code;
+    transaction.flags = flags & TF_ONE_WAY;
+    transaction.data_size = bytes.size();
+    transaction.offsets_size = offsets.size() * sizeof(binder_size_t);
+    transaction.data.ptr.buffer = reinterpret_cast<binder_uintptr_t>(bytes.data());
+    transaction.data.ptr.offsets = reinterpret_cast<binder_uintptr_t>(offsets.data());
+    queue(BC_TRANSACTION, &transaction, sizeof transaction);
+
+    // Each turn writes what is queued and waits for the driver's answer;
+    // incoming work met on the way is served in between.
+    status_t result = OK;
+    for (;;) {
+        uint8_t in[kReadSize];
+        size_t received = 0;
+        if (status_t status = talk(in, sizeof in, &received); status != OK) {
+            reply->freeData();
+            return status;
+        }
+        if (handleReturns(in, received, (flags & TF_ONE_WAY) != 0, &result, reply)) {
+            if (result != OK)
+                reply->freeData();
+            return result;
+        }
+    }
+}
+
+// True once the transaction waited for is answered, with result its status.
+bool DriverThread::handleReturns(const uint8_t* in, size_t size, bool oneWay, status_t* result,
+                                 Parcel* reply) {
+    bool done = false;
+    for (size_t at = 0; at + sizeof(uint32_t) <= size;) {
+        uint32_t command;
+        memcpy(&command, in + at, sizeof command);
+        at += sizeof command;
+        const size_t payload = _IOC_SIZE(command);
+        if (size - at < payload) {
+            *result = FAILED_TRANSACTION;
+            return true;
+        }
+        if (handleReturn(command, in + at, oneWay, result, reply) == Outcome::Done)
+            done = true;
+        at += payload;
+    }
+    return done;
+}
+
+DriverThread::Outcome DriverThread::handleReturn(uint32_t command, const uint8_t* payload,
+                                                 bool oneWay, status_t* result, Parcel* reply) {
+    switch (command) {
+        case BR_REPLY: {
+            binder_transaction_data transaction;
+            memcpy(&transaction, payload, sizeof transaction);
+            if (reply == nullptr) {
+                // A reply no transaction here waits for.
+            } else if ((transaction.flags & TF_STATUS_CODE) != 0) {
+                int32_t status = FAILED_TRANSACTION;
+                if (transaction.data_size >= sizeof status)
+                    memcpy(&status, reinterpret_cast<const void*>(transaction.data.ptr.buffer),
+                           sizeof status);
+                *result = status != OK ? status : FAILED_TRANSACTION;
+            } else {
+                *result = decodeTransaction(transaction, reply);
+            }
+            freeBuffer(transaction.data.ptr.buffer);
+            return Outcome::Done;
+        }
+        case BR_TRANSACTION_COMPLETE:
+            // A one-way transaction ends here: no reply follows.
+            return oneWay ? Outcome::Done : Outcome::Continue;
+        case BR_DEAD_REPLY:
+            *result = DEAD_OBJECT;
+            return Outcome::Done;
+        case BR_FAILED_REPLY:
+        case BR_FROZEN_REPLY:
+            *result = FAILED_TRANSACTION;
+            return Outcome::Done;
+        case BR_ERROR: {
+            int32_t status;
+            memcpy(&status, payload, sizeof status);
+            *result = status < 0 ? status : FAILED_TRANSACTION;
+            return Outcome::Done;
+        }
+        case BR_TRANSACTION: {
+            binder_transaction_data transaction;
+            memcpy(&transaction, payload, sizeof transaction);
+            serveTransaction(transaction);
+            return Outcome::Continue;
+        }
+        case BR_INCREFS:
+        case BR_ACQUIRE: {
+            // Local objects live as long as the process: the driver's
+            // counts need only be acknowledged.
+            binder_ptr_cookie object;
+            memcpy(&object, payload, sizeof object);
+            queue(command == BR_INCREFS ? BC_INCREFS_DONE : BC_ACQUIRE_DONE, &object,
+                  sizeof object);
+            return Outcome::Continue;
+        }
+        default:
+            // BR_NOOP, BR_RELEASE, BR_DECREFS, BR_SPAWN_LOOPER (no thread is
+            // spawned beyond the limit of none), BR_OK and the like.
+            return Outcome::Continue;
+    }
+}
+
+void DriverThread::serveTransaction(const binder_transaction_data& transaction) {
+    Parcel data;
+    status_t status = decodeTransaction(transaction, &data);
+    freeBuffer(transaction.data.ptr.buffer);
+    Parcel reply;
+    if (status == OK) {
+        const sp<BBinder> target =
+            transaction.cookie <= UINT32_MAX
+                ? ObjectTable::instance().find(static_cast<uint32_t>(transaction.cookie))
+                : nullptr;
+        if (target == nullptr) {
+            status = DEAD_OBJECT;
+        } else {
+            const CallingPeer peer{transaction.sender_pid,
+                                   static_cast<uint32_t>(transaction.sender_euid)};
+            CallingPeerScope scope(peer, -1);
+            status = target->transact(transaction.code, data, &reply, transaction.flags);
+        }
+    }
+    if ((transaction.flags & TF_ONE_WAY) == 0)
+        sendReply(reply, status);
+}
+
+void DriverThread::sendReply(const Parcel& reply, status_t status) {
+    std::vector<uint8_t> bytes;
+    std::vector<binder_size_t> offsets;
+    if (status == OK)
+        status =
+            driver_parcel::encode(reply, static_cast<uint32_t>(currentProcess()), &bytes, &offsets);
+    binder_transaction_data transaction{};
+    int32_t code = status;
+    if (status == OK) {
+        transaction.data_size = bytes.size();
+        transaction.offsets_size = offsets.size() * sizeof(binder_size_t);
+        transaction.data.ptr.buffer = reinterpret_cast<binder_uintptr_t>(bytes.data());
+        transaction.data.ptr.offsets = reinterpret_cast<binder_uintptr_t>(offsets.data());
+    } else {
+        transaction.flags = TF_STATUS_CODE;
+        transaction.data_size = sizeof code;
+        transaction.data.ptr.buffer = reinterpret_cast<binder_uintptr_t>(&code);
+    }
+    queue(BC_REPLY, &transaction, sizeof transaction);
+    // Written now, while the bytes it points to are alive.
+    binder_write_read exchange{};
+    exchange.write_buffer = reinterpret_cast<binder_uintptr_t>(mOut.data());
+    exchange.write_size = mOut.size();
+    mProcess.writeRead(&exchange);
+    mOut.erase(mOut.begin(), mOut.begin() + static_cast<ptrdiff_t>(exchange.write_consumed));
+}
+
+status_t DriverThread::enterLooper() {
+    queue(BC_ENTER_LOOPER, nullptr, 0);
+    binder_write_read exchange{};
+    exchange.write_buffer = reinterpret_cast<binder_uintptr_t>(mOut.data());
+    exchange.write_size = mOut.size();
+    const status_t status = mProcess.writeRead(&exchange);
+    mOut.clear();
+    return status;
+}
+
+status_t DriverThread::serveWaiting() {
+    for (;;) {
+        pollfd ready{mProcess.fd(), POLLIN, 0};
+        if (poll(&ready, 1, 0) <= 0 && mOut.empty())
+            return OK;
+        uint8_t in[kReadSize];
+        size_t received = 0;
+        const bool readable = (ready.revents & POLLIN) != 0;
+        binder_write_read exchange{};
+        exchange.write_buffer = reinterpret_cast<binder_uintptr_t>(mOut.data());
+        exchange.write_size = mOut.size();
+        if (readable) {
+            exchange.read_buffer = reinterpret_cast<binder_uintptr_t>(in);
+            exchange.read_size = sizeof in;
+        }
+        const status_t status = mProcess.writeRead(&exchange);
+        mOut.erase(mOut.begin(), mOut.begin() + static_cast<ptrdiff_t>(exchange.write_consumed));
+        received = exchange.read_consumed;
+        if (status != OK)
+            return status;
+        status_t unused = OK;
+        handleReturns(in, received, false, &unused, nullptr);
+        if (!readable && mOut.empty())
+            return OK;
+    }
+}
+
+}  // namespace android

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <linux/android/binder.h>
+
+#include <cstdint>
+#include <vector>
+
+#include <binder/Parcel.h>
+#include <utils/Errors.h>
+
+namespace android {
+
+class DriverProcess;
+
+// One thread's conversation with the binder driver: the commands it has yet
+// to write, the transactions it sends and waits for, and the ones it serves.
+class DriverThread {
+public:
+    // This thread's, made on first use. Null when the process is not on the
+    // driver.
+    static DriverThread* current();
+
+    // Sends a transaction to handle and waits for its answer: the reply, the
+    // status of an error reply, DEAD_OBJECT when the target is gone,
+    // FAILED_TRANSACTION when the driver could not deliver it. Any status
+    // but OK leaves reply empty.
+    status_t transact(uint32_t handle, uint32_t code, const Parcel& data, Parcel* reply,
+                      uint32_t flags);
+
+    // Makes this thread a looper that serves what the driver queues for the
+    // process.
+    status_t enterLooper();
+    // Serves every piece of work waiting for this thread, without waiting
+    // for more.
+    status_t serveWaiting();
+
+    // Writes one reference command on handle at once, from any thread.
+    static void sendReferenceCommand(uint32_t command, uint32_t handle);
+
+    explicit DriverThread(const DriverProcess& process) : mProcess(process) {}
+
+private:
+    // What a return command meant for the transaction being waited for.
+    enum class Outcome { Continue, Done };
+
+    status_t talk(uint8_t* in, size_t inSize, size_t* received);
+    bool handleReturns(const uint8_t* in, size_t size, bool oneWay, status_t* result,
+                       Parcel* reply);
+    Outcome handleReturn(uint32_t command, const uint8_t* payload, bool oneWay, status_t* result,
+                         Parcel* reply);
+    void serveTransaction(const binder_transaction_data& transaction);
+    void sendReply(const Parcel& reply, status_t status);
+    void freeBuffer(binder_uintptr_t buffer);
+    void queue(uint32_t command, const void* payload, size_t size);
+
+    const DriverProcess& mProcess;
+    std::vector<uint8_t> mOut;
+};
+
+}  // namespace android
