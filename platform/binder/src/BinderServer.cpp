@@ -10,7 +10,7 @@
 #include "ServerLoop.h"
 #include "transport/Transport.h"
 #include "transport/driver/DriverLoop.h"
-#include "transport/driver/DriverProcess.h"
+#include "transport/driver/DriverThread.h"
 
 namespace android {
 
@@ -52,7 +52,7 @@ status_t BinderServer::listenForServiceManager(const sp<BBinder>& manager) {
         if (transport.driver == nullptr)
             return transport.status;
         ObjectTable::instance().publishAs(manager.get(), ObjectTable::kManagerObjectId);
-        return transport.driver->becomeContextManager(ObjectTable::kManagerObjectId);
+        return DriverThread::current()->becomeContextManager(ObjectTable::kManagerObjectId);
     }
     status_t status = mLoop->listen(address::managerName());
     if (status == OK)

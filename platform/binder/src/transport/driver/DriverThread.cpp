@@ -262,6 +262,22 @@ void DriverThread::sendReply(const Parcel& reply, status_t status) {
     mOut.erase(mOut.begin(), mOut.begin() + static_cast<ptrdiff_t>(exchange.write_consumed));
 }
 
+status_t DriverThread::becomeContextManager(binder_uintptr_t cookie) {
+    // A manager that has just exited holds the device until the kernel has
+    // finished releasing it, soon after; one that answers a ping is alive.
+    constexpr int kTries = 100;
+    constexpr useconds_t kPause = 20 * 1000;
+    for (int tried = 1;; ++tried) {
+        const status_t status = mProcess.becomeContextManager(cookie);
+        if (status != ALREADY_EXISTS || tried == kTries)
+            return status;
+        Parcel none, reply;
+        if (transact(0, IBinder::PING_TRANSACTION, none, &reply, 0) == OK)
+            return ALREADY_EXISTS;
+        usleep(kPause);
+    }
+}
+
 status_t DriverThread::enterLooper() {
     queue(BC_ENTER_LOOPER, nullptr, 0);
     binder_write_read exchange{};

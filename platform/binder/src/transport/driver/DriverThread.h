@@ -34,6 +34,10 @@ public:
     // for more.
     status_t serveWaiting();
 
+    // Makes this process the device's context manager, serving the local
+    // object cookie. ALREADY_EXISTS when a live manager answers at handle 0.
+    status_t becomeContextManager(binder_uintptr_t cookie);
+
     // Writes one reference command on handle at once, from any thread.
     static void sendReferenceCommand(uint32_t command, uint32_t handle);
 
