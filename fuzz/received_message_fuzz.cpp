@@ -8,7 +8,7 @@
 #include <utils/String16.h>
 #include <utils/TextOutput.h>
 
-#include "Frame.h"
+#include "wire/Frame.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using android::Parcel;

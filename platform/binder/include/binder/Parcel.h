@@ -12,6 +12,7 @@
 namespace android {
 
 class IBinder;
+class ParcelObjects;
 class TextOutput;
 
 // A sequence of typed values: what a transaction carries and what its reply
@@ -64,10 +65,9 @@ public:
     void freeData();
 
 private:
+    friend class ParcelObjects;
+
     std::vector<uint8_t> mData;
-    // The binders written, held while the parcel lives: a driver handle stays
-    // valid until the parcel has been sent or read.
-    std::vector<sp<IBinder>> mHeld;
     size_t mCount = 0;
     mutable size_t mPosition = 0;
 };

@@ -9,6 +9,9 @@
 // libbinder and the manager itself.
 namespace android::service_manager_protocol {
 
+// The object that answers them, in the manager's process.
+constexpr uint32_t kManagerObject = 0;
+
 enum Code : uint32_t {
     // data: s16 name. reply: the binder registered under name, or null.
     kCheckService = 1,

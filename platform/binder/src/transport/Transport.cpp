@@ -1,9 +1,11 @@
-#include "Transport.h"
+#include "transport/Transport.h"
 
 #include <cstdlib>
 #include <memory>
 
-#include "driver/DriverProcess.h"
+#include "transport/driver/DriverProcess.h"
+#include "transport/driver/DriverTransport.h"
+#include "transport/socket/SocketTransport.h"
 
 namespace android {
 
@@ -11,36 +13,28 @@ namespace {
 
 constexpr const char* kDefaultDevice = "/dev/binder";
 
-TransportChoice choose() {
-    TransportChoice choice;
+// The binder device named in TARSEL_BINDER_DEVICE if that is set, used or
+// failed with; else /dev/binder when it opens and speaks the protocol this
+// build knows; else the socket stand-in.
+Transport* choose() {
     std::unique_ptr<DriverProcess> process;
+    std::string problem;
     if (const char* named = getenv("TARSEL_BINDER_DEVICE"); named != nullptr) {
-        choice.status = DriverProcess::open(named, &process, &choice.problem);
-    } else {
-        std::string ignored;
-        // Without the device, or with one of another protocol, the stand-in.
-        if (DriverProcess::open(kDefaultDevice, &process, &ignored) != OK)
-            return choice;
+        const status_t status = DriverProcess::open(named, &process, &problem);
+        return new DriverTransport(process.release(), status, problem);
     }
-    // Kept for the life of the process: every thread's calls use it.
-    choice.driver = process.release();
-    return choice;
+    if (DriverProcess::open(kDefaultDevice, &process, &problem) == OK)
+        return new DriverTransport(process.release(), OK, std::string());
+    return new SocketTransport;
 }
 
 }  // namespace
 
-const TransportChoice& chosenTransport() {
-    static const TransportChoice choice = choose();
-    return choice;
-}
-
-std::string transportDescription() {
-    const TransportChoice& choice = chosenTransport();
-    if (choice.driver != nullptr)
-        return "serving on the binder driver at " + choice.driver->path();
-    if (choice.status != OK)
-        return "cannot use the binder driver: " + choice.problem;
-    return std::string();
+Transport& processTransport() {
+    // The one place that picks the transport. Never destroyed: a proxy may
+    // still be used while statics go.
+    static Transport* chosen = choose();
+    return *chosen;
 }
 
 }  // namespace android

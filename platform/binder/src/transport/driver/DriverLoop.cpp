@@ -1,4 +1,4 @@
-#include "DriverLoop.h"
+#include "transport/driver/DriverLoop.h"
 
 #include <fcntl.h>
 #include <sys/epoll.h>
@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <vector>
 
-#include "../Transport.h"
-#include "DriverProcess.h"
-#include "DriverThread.h"
+#include "transport/driver/DriverProcess.h"
+#include "transport/driver/DriverThread.h"
+#include "transport/driver/DriverTransport.h"
 
 namespace android {
 
@@ -43,15 +43,16 @@ void DriverLoop::unwatch(int fd) {
 }
 
 status_t DriverLoop::run() {
+    DriverTransport* transport = driverTransport();
     DriverThread* thread = DriverThread::current();
     if (thread == nullptr)
-        return chosenTransport().status != OK ? chosenTransport().status : NO_INIT;
+        return transport != nullptr ? transport->status() : NO_INIT;
     if (!mEpoll.valid() || !mWakeRead.valid())
         return NO_MEMORY;
     if (status_t status = thread->enterLooper(); status != OK)
         return status;
     // The driver ties a poll to the thread that makes it: this one serves.
-    const int device = chosenTransport().driver->fd();
+    const int device = transport->process()->fd();
     epoll_event event{};
     event.events = EPOLLIN;
     event.data.fd = device;

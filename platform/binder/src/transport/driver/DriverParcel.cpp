@@ -1,9 +1,10 @@
-#include "DriverParcel.h"
+#include "transport/driver/DriverParcel.h"
 
 #include <cstring>
 
-#include "../../ParcelFormat.h"
-#include "../../Wire.h"
+#include "wire/ParcelFormat.h"
+#include "wire/ParcelObjects.h"
+#include "wire/Wire.h"
 
 namespace android::driver_parcel {
 
@@ -111,13 +112,10 @@ status_t decodeInto(const uint8_t* data, size_t size, const binder_size_t* offse
         ++next;
         flat_binder_object object;
         memcpy(&object, data + at + kObjectAt, sizeof object);
-        sp<IBinder> resolved;
+        ObjectRef resolved;
         if (status_t status = resolve(object, &resolved); status != OK)
             return status;
-        if (resolved == nullptr)
-            return BAD_VALUE;
-        if (status_t status = parcel->writeStrongBinder(resolved); status != OK)
-            return status;
+        ParcelObjects::write(*parcel, resolved);
         at += kObjectAt + sizeof object;
     }
     return next == count ? OK : BAD_VALUE;

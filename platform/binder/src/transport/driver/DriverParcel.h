@@ -7,9 +7,10 @@
 #include <functional>
 #include <vector>
 
-#include <binder/IBinder.h>
 #include <binder/Parcel.h>
 #include <utils/Errors.h>
+
+#include "wire/ObjectRef.h"
 
 // A parcel as the kernel's binder driver carries it: the parcel's own
 // encoding, except that a present binder value holds a flat_binder_object
@@ -24,8 +25,8 @@ namespace android::driver_parcel {
 status_t encode(const Parcel& parcel, uint32_t selfPid, std::vector<uint8_t>* data,
                 std::vector<binder_size_t>* offsets);
 
-// The binder a received flat object stands for, or a status refusing it.
-using ObjectResolver = std::function<status_t(const flat_binder_object&, sp<IBinder>*)>;
+// The reference a received flat object stands for, or a status refusing it.
+using ObjectResolver = std::function<status_t(const flat_binder_object&, ObjectRef*)>;
 
 // Rebuilds the parcel from a received transaction's bytes and offsets. A
 // value that is not well formed, an object where no offset names one, an

@@ -1,4 +1,4 @@
-#include "DriverProcess.h"
+#include "transport/driver/DriverProcess.h"
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -8,7 +8,7 @@
 
 #include <utils/StatusText.h>
 
-#include "../../Descriptor.h"
+#include "transport/socket/Descriptor.h"
 
 namespace android {
 

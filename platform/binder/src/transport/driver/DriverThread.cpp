@@ -1,20 +1,19 @@
-#include "DriverThread.h"
+#include "transport/driver/DriverThread.h"
 
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <atomic>
+
 #include <cstring>
 
-#include <binder/Binder.h>
+#include <binder/IBinder.h>
 
-#include "../../CallingPeerScope.h"
-#include "../../CurrentProcess.h"
-#include "../../ObjectTable.h"
-#include "../Transport.h"
-#include "DriverParcel.h"
-#include "DriverProcess.h"
-#include "DriverProxy.h"
+#include "transport/driver/DriverParcel.h"
+#include "transport/driver/DriverProcess.h"
+#include "transport/driver/DriverTransport.h"
+#include "transport/socket/CurrentProcess.h"
 
 namespace android {
 
@@ -23,18 +22,25 @@ namespace {
 // Enough for several return commands at once; the largest is a transaction.
 constexpr size_t kReadSize = 256;
 
-// The binder a received flat object stands for: a proxy that holds its own
-// reference on a handle, or the local object its cookie names.
-status_t resolveObject(const flat_binder_object& object, sp<IBinder>* binder) {
+std::atomic<Dispatch> gDispatch{nullptr};
+thread_local CallingPeer gCaller;
+
+uint32_t self() {
+    return static_cast<uint32_t>(currentProcess());
+}
+
+// The reference a received flat object stands for: a handle of this
+// process's, or one of its own objects by cookie.
+status_t resolveObject(const flat_binder_object& object, ObjectRef* ref) {
     switch (object.hdr.type) {
         case BINDER_TYPE_HANDLE:
-            *binder = new DriverProxy(object.handle);
+            *ref = {0, object.handle};
             return OK;
         case BINDER_TYPE_BINDER:
             if (object.binder != object.cookie || object.cookie > UINT32_MAX)
                 return BAD_VALUE;
-            *binder = ObjectTable::instance().find(static_cast<uint32_t>(object.cookie));
-            return *binder != nullptr ? OK : BAD_VALUE;
+            *ref = {self(), static_cast<uint32_t>(object.cookie)};
+            return OK;
         default:
             return BAD_TYPE;
     }
@@ -47,14 +53,44 @@ status_t decodeTransaction(const binder_transaction_data& transaction, Parcel* p
         transaction.offsets_size / sizeof(binder_size_t), resolveObject, parcel);
 }
 
+// Makes peer the caller of this thread while a transaction is served.
+class CallerScope {
+public:
+    explicit CallerScope(const CallingPeer& peer) : mOuter(gCaller) { gCaller = peer; }
+    ~CallerScope() { gCaller = mOuter; }
+    CallerScope(const CallerScope&) = delete;
+    CallerScope& operator=(const CallerScope&) = delete;
+
+private:
+    const CallingPeer mOuter;
+};
+
 }  // namespace
 
 DriverThread* DriverThread::current() {
-    const DriverProcess* process = chosenTransport().driver;
-    if (process == nullptr)
+    DriverTransport* transport = driverTransport();
+    if (transport == nullptr || transport->process() == nullptr)
         return nullptr;
-    thread_local DriverThread thread(*process);
+    thread_local DriverThread thread(*transport->process());
     return &thread;
+}
+
+DriverThread::~DriverThread() {
+    // Buffers still held go back before the thread does.
+    if (!mOut.empty()) {
+        binder_write_read exchange{};
+        exchange.write_buffer = reinterpret_cast<binder_uintptr_t>(mOut.data());
+        exchange.write_size = mOut.size();
+        mProcess.writeRead(&exchange);
+    }
+}
+
+void DriverThread::setDispatch(Dispatch dispatch) {
+    gDispatch.store(dispatch);
+}
+
+CallingPeer DriverThread::caller() {
+    return gCaller;
 }
 
 void DriverThread::queue(uint32_t command, const void* payload, size_t size) {
@@ -65,15 +101,13 @@ void DriverThread::queue(uint32_t command, const void* payload, size_t size) {
         memcpy(mOut.data() + at + sizeof command, payload, size);
 }
 
-void DriverThread::sendReferenceCommand(uint32_t command, uint32_t handle) {
-    const DriverProcess* process = chosenTransport().driver;
-    if (process == nullptr)
-        return;
+void DriverThread::sendReferenceCommand(const DriverProcess& process, uint32_t command,
+                                        uint32_t handle) {
     uint32_t words[2] = {command, handle};
     binder_write_read exchange{};
     exchange.write_buffer = reinterpret_cast<binder_uintptr_t>(words);
     exchange.write_size = sizeof words;
-    process->writeRead(&exchange);
+    process.writeRead(&exchange);
 }
 
 status_t DriverThread::talk(uint8_t* in, size_t inSize, size_t* received) {
@@ -86,10 +120,6 @@ status_t DriverThread::talk(uint8_t* in, size_t inSize, size_t* received) {
     mOut.erase(mOut.begin(), mOut.begin() + static_cast<ptrdiff_t>(exchange.write_consumed));
     *received = exchange.read_consumed;
     return status;
-}
-
-void DriverThread::freeBuffer(binder_uintptr_t buffer) {
-    queue(BC_FREE_BUFFER, &buffer, sizeof buffer);
 }
 
 status_t DriverThread::transact(uint32_t handle, uint32_t code, const Parcel& data, Parcel* reply,
@@ -146,15 +176,16 @@ bool DriverThread::handleReturns(const uint8_t* in, size_t size, bool oneWay, st
             *result = FAILED_TRANSACTION;
             return true;
         }
-        if (handleReturn(command, in + at, oneWay, result, reply) == Outcome::Done)
+        if (handleReturn(command, in + at, oneWay, result, reply))
             done = true;
         at += payload;
     }
     return done;
 }
 
-DriverThread::Outcome DriverThread::handleReturn(uint32_t command, const uint8_t* payload,
-                                                 bool oneWay, status_t* result, Parcel* reply) {
+// True when command ends the transaction waited for.
+bool DriverThread::handleReturn(uint32_t command, const uint8_t* payload, bool oneWay,
+                                status_t* result, Parcel* reply) {
     switch (command) {
         case BR_REPLY: {
             binder_transaction_data transaction;
@@ -170,67 +201,65 @@ DriverThread::Outcome DriverThread::handleReturn(uint32_t command, const uint8_t
             } else {
                 *result = decodeTransaction(transaction, reply);
             }
-            freeBuffer(transaction.data.ptr.buffer);
-            return Outcome::Done;
+            // Given back with the next command written: the reply's handles
+            // stay valid until then.
+            queue(BC_FREE_BUFFER, &transaction.data.ptr.buffer, sizeof(binder_uintptr_t));
+            return true;
         }
         case BR_TRANSACTION_COMPLETE:
             // A one-way transaction ends here: no reply follows.
-            return oneWay ? Outcome::Done : Outcome::Continue;
+            return oneWay ? true : false;
         case BR_DEAD_REPLY:
             *result = DEAD_OBJECT;
-            return Outcome::Done;
+            return true;
         case BR_FAILED_REPLY:
         case BR_FROZEN_REPLY:
             *result = FAILED_TRANSACTION;
-            return Outcome::Done;
+            return true;
         case BR_ERROR: {
             int32_t status;
             memcpy(&status, payload, sizeof status);
             *result = status < 0 ? status : FAILED_TRANSACTION;
-            return Outcome::Done;
+            return true;
         }
         case BR_TRANSACTION: {
             binder_transaction_data transaction;
             memcpy(&transaction, payload, sizeof transaction);
             serveTransaction(transaction);
-            return Outcome::Continue;
+            return false;
         }
         case BR_INCREFS:
         case BR_ACQUIRE: {
-            // Local objects live as long as the process: the driver's
-            // counts need only be acknowledged.
+            // The driver's counts on a local object are acknowledged; the
+            // object's own holders keep it.
             binder_ptr_cookie object;
             memcpy(&object, payload, sizeof object);
             queue(command == BR_INCREFS ? BC_INCREFS_DONE : BC_ACQUIRE_DONE, &object,
                   sizeof object);
-            return Outcome::Continue;
+            return false;
         }
         default:
             // BR_NOOP, BR_RELEASE, BR_DECREFS, BR_SPAWN_LOOPER (no thread is
             // spawned beyond the limit of none), BR_OK and the like.
-            return Outcome::Continue;
+            return false;
     }
 }
 
 void DriverThread::serveTransaction(const binder_transaction_data& transaction) {
     Parcel data;
-    status_t status = decodeTransaction(transaction, &data);
-    freeBuffer(transaction.data.ptr.buffer);
     Parcel reply;
-    if (status == OK) {
-        const sp<BBinder> target =
-            transaction.cookie <= UINT32_MAX
-                ? ObjectTable::instance().find(static_cast<uint32_t>(transaction.cookie))
-                : nullptr;
-        if (target == nullptr) {
-            status = DEAD_OBJECT;
-        } else {
-            const CallingPeer peer{transaction.sender_pid,
-                                   static_cast<uint32_t>(transaction.sender_euid)};
-            CallingPeerScope scope(peer, -1);
-            status = target->transact(transaction.code, data, &reply, transaction.flags);
-        }
+    status_t status = decodeTransaction(transaction, &data);
+    const Dispatch dispatch = gDispatch.load();
+    if (status == OK && (dispatch == nullptr || transaction.cookie > UINT32_MAX)) {
+        status = DEAD_OBJECT;
+    } else if (status == OK) {
+        CallerScope scope(
+            CallingPeer{transaction.sender_pid, static_cast<uint32_t>(transaction.sender_euid)});
+        status = dispatch(static_cast<uint32_t>(transaction.cookie), transaction.code, data, &reply,
+                          transaction.flags);
     }
+    // The data's handles were valid while it was served.
+    queue(BC_FREE_BUFFER, &transaction.data.ptr.buffer, sizeof(binder_uintptr_t));
     if ((transaction.flags & TF_ONE_WAY) == 0)
         sendReply(reply, status);
 }

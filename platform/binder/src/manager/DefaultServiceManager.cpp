@@ -1,0 +1,55 @@
+#include <binder/IServiceManager.h>
+
+#include <binder/Parcel.h>
+
+#include <cerrno>
+#include <mutex>
+
+#include "manager/ServiceManagerProxy.h"
+#include "objects/BpBinder.h"
+#include "transport/Transport.h"
+
+namespace android {
+
+namespace {
+
+std::mutex gLock;
+// Never destroyed, so that static destructors may still reach the manager.
+sp<IServiceManager>* gManager = new sp<IServiceManager>;
+// The manager's object, watched for the manager going away.
+ObjectRef gManagerRef;
+
+// Whether the peer answers a ping as a manager: a socket that accepts and
+// hangs up, or a process serving something else, is no manager.
+bool answersAsManager(const sp<IBinder>& manager) {
+    Parcel data, reply;
+    return manager->transact(IBinder::PING_TRANSACTION, data, &reply) == OK;
+}
+
+}  // namespace
+
+sp<IServiceManager> defaultServiceManager() {
+    std::lock_guard<std::mutex> lock(gLock);
+    Transport& transport = processTransport();
+    // A manager that went away may have been started again: connect anew.
+    if (*gManager != nullptr && transport.isGone(gManagerRef))
+        *gManager = nullptr;
+    if (*gManager == nullptr) {
+        ObjectRef ref;
+        if (const status_t status = transport.manager(&ref); status != OK) {
+            errno = -status;
+            return nullptr;
+        }
+        sp<IBinder> binder = new BpBinder(ref);
+        if (!answersAsManager(binder)) {
+            // As if nothing listened there.
+            errno = ECONNREFUSED;
+            return nullptr;
+        }
+        gManagerRef = ref;
+        *gManager = new ServiceManagerProxy(std::move(binder));
+    }
+    return *gManager;
+}
+
+}  // namespace android

@@ -1,0 +1,87 @@
+#include "manager/ServiceManagerProxy.h"
+
+#include <string>
+#include <unordered_set>
+
+#include <binder/Parcel.h>
+#include <binder_private/ServiceManagerProtocol.h>
+#include <log/log.h>
+#include <utils/StatusText.h>
+
+namespace android {
+
+namespace protocol = service_manager_protocol;
+
+namespace {
+
+void writeCursor(Parcel* data, uint64_t cursor) {
+    data->writeInt32(static_cast<int32_t>(cursor >> 32));
+    data->writeInt32(static_cast<int32_t>(cursor & 0xFFFFFFFFu));
+}
+
+status_t readCursor(const Parcel& reply, uint64_t* cursor) {
+    int32_t high = 0, low = 0;
+    status_t status = reply.readInt32(&high);
+    if (status == OK)
+        status = reply.readInt32(&low);
+    *cursor = (uint64_t{static_cast<uint32_t>(high)} << 32) | static_cast<uint32_t>(low);
+    return status;
+}
+
+}  // namespace
+
+sp<IBinder> ServiceManagerProxy::checkService(const String16& name) const {
+    Parcel data, reply;
+    data.writeString16(name);
+    if (mManager->transact(protocol::kCheckService, data, &reply) != OK)
+        return nullptr;
+    return reply.readStrongBinder();
+}
+
+Vector<String16> ServiceManagerProxy::listServices() {
+    Vector<String16> names;
+    // A name registered again while the list is read comes again after the
+    // cursor: it is listed once, where it came first.
+    std::unordered_set<std::u16string> listed;
+    uint64_t cursor = 0;
+    // Page after page until the manager says none follow; a failed page
+    // fails the whole list rather than cut it short unseen. The interface
+    // has no way to tell a failure from an empty registry, so the log does.
+    for (;;) {
+        Parcel data, reply;
+        writeCursor(&data, cursor);
+        int32_t more = 0;
+        uint64_t next = 0;
+        status_t status = mManager->transact(protocol::kListServices, data, &reply);
+        if (status == OK)
+            status = reply.readInt32(&more);
+        if (status == OK)
+            status = readCursor(reply, &next);
+        if (status != OK) {
+            __android_log_print(ANDROID_LOG_ERROR, "binder",
+                                "a listing broke off (names received: %zu): %s", names.size(),
+                                statusText(status));
+            return Vector<String16>();
+        }
+        String16 name;
+        while (reply.readString16(&name) == OK) {
+            if (listed.emplace(name.c_str(), name.size()).second)
+                names.add(name);
+        }
+        // A cursor that does not move on would ask for the same page again.
+        if (more == 0 || next <= cursor)
+            return names;
+        cursor = next;
+    }
+}
+
+status_t ServiceManagerProxy::addService(const String16& name, const sp<IBinder>& service) {
+    Parcel data, reply;
+    data.writeString16(name);
+    status_t status = data.writeStrongBinder(service);
+    if (status != OK)
+        return status;
+    return mManager->transact(protocol::kAddService, data, &reply);
+}
+
+}  // namespace android

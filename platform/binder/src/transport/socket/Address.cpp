@@ -1,0 +1,169 @@
+#include "transport/socket/Address.h"
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include <binder_private/TrustedUsers.h>
+#include <utils/StatusText.h>
+#include <utils/UniqueFd.h>
+
+#include "transport/socket/BoundSockets.h"
+#include "transport/socket/Descriptor.h"
+#include "transport/socket/RuntimePlace.h"
+
+namespace android::address {
+
+namespace {
+
+using runtime_place::Place;
+using PeerCheck = std::function<bool(const ucred&)>;
+
+// The address of name in place, reached through the place's descriptor
+// (/proc/self/fd/N/NAME): the kernel goes straight to the directory the
+// descriptor holds, so nothing along the place's path is looked up again,
+// and the address stays short whatever that path's length. A 32-bit client
+// under emulation reaches it the same way: the emulator hands descriptors
+// and socket addresses to the kernel as they are.
+status_t fill(const Place& place, const std::string& name, sockaddr_un* out) {
+    memset(out, 0, sizeof *out);
+    out->sun_family = AF_UNIX;
+    const int length = snprintf(out->sun_path, sizeof out->sun_path, "/proc/self/fd/%d/%s",
+                                place.dir.get(), name.c_str());
+    if (length < 0 || static_cast<size_t>(length) >= sizeof out->sun_path)
+        return -ENAMETOOLONG;
+    return OK;
+}
+
+// A connected socket to name in place, in out.
+status_t connectIn(const Place& place, const std::string& name, UniqueFd* out) {
+    sockaddr_un sa;
+    if (const status_t status = fill(place, name, &sa); status != OK)
+        return status;
+    UniqueFd fd(aboveStandardStreams(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)));
+    if (!fd.valid())
+        return -errno;
+    int result;
+    do {
+        result = connect(fd.get(), reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+    } while (result < 0 && errno == EINTR);
+    if (result < 0)
+        return -errno;
+    *out = std::move(fd);
+    return OK;
+}
+
+// The first place where name answers as isTheOne wants. A peer that fails
+// the check counts as nothing listening: it is never talked to.
+status_t connectChecked(const std::string& name, const PeerCheck& isTheOne, UniqueFd* out) {
+    std::vector<Place> places;
+    if (const status_t status = runtime_place::toSearch(&places); status != OK)
+        return status;
+    status_t failure = -ECONNREFUSED;
+    for (const Place& place : places) {
+        UniqueFd fd;
+        if (const status_t status = connectIn(place, name, &fd); status != OK) {
+            if (status != -ENOENT)
+                failure = status;
+            continue;
+        }
+        ucred peer{};
+        socklen_t length = sizeof peer;
+        if (getsockopt(fd.get(), SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && isTheOne(peer)) {
+            *out = std::move(fd);
+            return OK;
+        }
+    }
+    return failure;
+}
+
+// A listening socket at name in place, in out.
+status_t bindAndListen(const Place& place, const std::string& name, UniqueFd* out) {
+    sockaddr_un sa;
+    if (const status_t status = fill(place, name, &sa); status != OK)
+        return status;
+    UniqueFd fd(
+        aboveStandardStreams(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0)));
+    if (!fd.valid())
+        return -errno;
+    // Any local user may call; the place's own mode decides who reaches it.
+    // The socket file takes its mode from the socket at bind, less the
+    // umask (which the daemons clear at start), so no path is changed
+    // afterwards.
+    // Accepted sockets take SO_PASSCRED from the listener, so that no
+    // message arrives without its sender's credentials, not even one sent
+    // before the server turns it on for the accepted socket.
+    const int on = 1;
+    if (fchmod(fd.get(), 0666) < 0 ||
+        setsockopt(fd.get(), SOL_SOCKET, SO_PASSCRED, &on, sizeof on) < 0 ||
+        bind(fd.get(), reinterpret_cast<sockaddr*>(&sa), sizeof sa) < 0 ||
+        listen(fd.get(), SOMAXCONN) < 0) {
+        return -errno;
+    }
+    *out = std::move(fd);
+    return OK;
+}
+
+}  // namespace
+
+std::string managerName() {
+    return "servicemanager";
+}
+
+std::string processName(pid_t pid) {
+    return "binder." + std::to_string(pid);
+}
+
+status_t connectToManager(UniqueFd* out) {
+    const uid_t me = geteuid();
+    return connectChecked(
+        managerName(), [me](const ucred& peer) { return isTrustedUser(peer.uid, me); }, out);
+}
+
+status_t connectToProcess(pid_t pid, UniqueFd* out) {
+    return connectChecked(
+        processName(pid), [pid](const ucred& peer) { return peer.pid == pid; }, out);
+}
+
+status_t listenAt(const std::string& name, UniqueFd* out, std::string* path, std::string* problem) {
+    Place place;
+    if (const status_t status = runtime_place::own(&place, problem); status != OK)
+        return status;
+    *path = place.path + "/" + name;
+    status_t status = bindAndListen(place, name, out);
+    if (status == -EADDRINUSE) {
+        // Left by a process that died, or still served: only a socket that
+        // refuses connections is replaced.
+        UniqueFd probe;
+        const status_t probed = connectIn(place, name, &probe);
+        if (probed == OK) {
+            *problem = "already registered";
+            return ALREADY_EXISTS;
+        }
+        if (probed == -ECONNREFUSED && unlinkat(place.dir.get(), name.c_str(), 0) == 0)
+            status = bindAndListen(place, name, out);
+    }
+    if (status != OK) {
+        if (status == -EADDRINUSE)
+            status = ALREADY_EXISTS;
+        *problem = *path + ": " + statusText(status);
+        return status;
+    }
+    bound_sockets::add(std::move(place.dir), name, *path);
+    return OK;
+}
+
+void closeListener(UniqueFd listener, const std::string& path) {
+    listener.reset();
+    bound_sockets::remove(path);
+}
+
+}  // namespace android::address

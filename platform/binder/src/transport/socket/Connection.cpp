@@ -1,0 +1,128 @@
+#include "transport/socket/Connection.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "wire/Frame.h"
+
+namespace android {
+
+namespace {
+// Big enough that a usual reply arrives in one read.
+constexpr size_t kFirstRead = 64 * 1024;
+}  // namespace
+
+std::shared_ptr<Connection> Connection::open(UniqueFd fd) {
+    return std::shared_ptr<Connection>(new Connection(std::move(fd)));
+}
+
+bool Connection::peerGone() const {
+    // Only the hang-up is asked for: a reply being read is no sign of it.
+    pollfd watched{mFd.get(), POLLRDHUP, 0};
+    return poll(&watched, 1, 0) > 0 && (watched.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
+status_t Connection::transact(uint32_t objectId, uint32_t code, const Parcel& data, Parcel* reply,
+                              uint32_t flags) {
+    Parcel discarded;
+    if (reply == nullptr)
+        reply = &discarded;
+    reply->freeData();
+    if (data.dataSize() > kMaxPayloadSize)
+        return FAILED_TRANSACTION;
+    std::lock_guard<std::mutex> lock(mLock);
+    if (mBroken.load())
+        return DEAD_OBJECT;
+    return exchange(objectId, code, data, reply, flags);
+}
+
+status_t Connection::exchange(uint32_t objectId, uint32_t code, const Parcel& data, Parcel* reply,
+                              uint32_t flags) {
+    status_t status = send(objectId, code, data, flags);
+    return status == OK ? receive(reply) : status;
+}
+
+status_t Connection::transportFailure(status_t status) {
+    // The stream stands at an unknown point: it cannot carry another
+    // transaction.
+    mBroken.store(true);
+    return status;
+}
+
+status_t Connection::send(uint32_t objectId, uint32_t code, const Parcel& data, uint32_t flags) {
+    uint8_t header[frame::kHeaderSize];
+    frame::Header fields;
+    fields.kind = frame::Kind::Request;
+    fields.objectId = objectId;
+    fields.code = code;
+    fields.flags = flags;
+    fields.payloadSize = static_cast<uint32_t>(data.dataSize());
+    frame::encodeHeader(fields, header);
+
+    // Header and payload leave in one call, without copying the payload.
+    iovec parts[2] = {{header, sizeof header},
+                      {const_cast<uint8_t*>(data.data()), data.dataSize()}};
+    msghdr message{};
+    message.msg_iov = parts;
+    message.msg_iovlen = data.dataSize() > 0 ? 2 : 1;
+    while (message.msg_iovlen > 0) {
+        ssize_t n = sendmsg(mFd.get(), &message, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return transportFailure(DEAD_OBJECT);
+        auto sent = static_cast<size_t>(n);
+        while (message.msg_iovlen > 0 && sent >= message.msg_iov->iov_len) {
+            sent -= message.msg_iov->iov_len;
+            ++message.msg_iov;
+            --message.msg_iovlen;
+        }
+        if (message.msg_iovlen > 0) {
+            message.msg_iov->iov_base = static_cast<uint8_t*>(message.msg_iov->iov_base) + sent;
+            message.msg_iov->iov_len -= sent;
+        }
+    }
+    return OK;
+}
+
+status_t Connection::receive(Parcel* reply) {
+    if (mBuffer.size() < kFirstRead)
+        mBuffer.resize(kFirstRead);
+    size_t have = 0;
+    size_t want = frame::kHeaderSize;
+    frame::Header header;
+    bool headerRead = false;
+    while (have < want) {
+        ssize_t n = recv(mFd.get(), mBuffer.data() + have, mBuffer.size() - have, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return transportFailure(DEAD_OBJECT);
+        have += static_cast<size_t>(n);
+        if (!headerRead && have >= frame::kHeaderSize) {
+            if (!frame::decodeHeader(mBuffer.data(), frame::Kind::Reply, &header)) {
+                return transportFailure(FAILED_TRANSACTION);
+            }
+            headerRead = true;
+            want = frame::kHeaderSize + header.payloadSize;
+            if (mBuffer.size() < want)
+                mBuffer.resize(want);
+        }
+    }
+    // One request is in flight at a time: anything past the reply is not ours.
+    if (have != want)
+        return transportFailure(FAILED_TRANSACTION);
+    if (header.status != OK)
+        return header.status;
+    if (reply->setData(mBuffer.data() + frame::kHeaderSize, header.payloadSize) != OK) {
+        return FAILED_TRANSACTION;
+    }
+    return OK;
+}
+
+}  // namespace android
