@@ -88,8 +88,25 @@ status_t copyValue(const uint8_t* data, size_t size, size_t at, Parcel* parcel, 
     return parcel->appendFrom(one);
 }
 
+// The reference a received flat object stands for.
+status_t resolve(const flat_binder_object& object, uint32_t selfPid, ObjectRef* ref) {
+    switch (object.hdr.type) {
+        case BINDER_TYPE_HANDLE:
+            *ref = {0, object.handle};
+            return OK;
+        case BINDER_TYPE_BINDER:
+            // Sent as the object id in both, by encode().
+            if (object.binder != object.cookie || object.cookie > UINT32_MAX)
+                return BAD_VALUE;
+            *ref = {selfPid, static_cast<uint32_t>(object.cookie)};
+            return OK;
+        default:
+            return BAD_TYPE;
+    }
+}
+
 status_t decodeInto(const uint8_t* data, size_t size, const binder_size_t* offsets, size_t count,
-                    const ObjectResolver& resolve, Parcel* parcel) {
+                    uint32_t selfPid, Parcel* parcel) {
     size_t next = 0;
     for (size_t at = 0; at < size;) {
         if (size - at < kTagSize + kFlagSize)
@@ -113,7 +130,7 @@ status_t decodeInto(const uint8_t* data, size_t size, const binder_size_t* offse
         flat_binder_object object;
         memcpy(&object, data + at + kObjectAt, sizeof object);
         ObjectRef resolved;
-        if (status_t status = resolve(object, &resolved); status != OK)
+        if (status_t status = resolve(object, selfPid, &resolved); status != OK)
             return status;
         ParcelObjects::write(*parcel, resolved);
         at += kObjectAt + sizeof object;
@@ -124,9 +141,9 @@ status_t decodeInto(const uint8_t* data, size_t size, const binder_size_t* offse
 }  // namespace
 
 status_t decode(const uint8_t* data, size_t size, const binder_size_t* offsets, size_t count,
-                const ObjectResolver& resolve, Parcel* parcel) {
+                uint32_t selfPid, Parcel* parcel) {
     parcel->freeData();
-    const status_t status = decodeInto(data, size, offsets, count, resolve, parcel);
+    const status_t status = decodeInto(data, size, offsets, count, selfPid, parcel);
     if (status != OK)
         parcel->freeData();
     return status;

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 #include <binder/Parcel.h>
@@ -25,14 +24,12 @@ namespace android::driver_parcel {
 status_t encode(const Parcel& parcel, uint32_t selfPid, std::vector<uint8_t>* data,
                 std::vector<binder_size_t>* offsets);
 
-// The reference a received flat object stands for, or a status refusing it.
-using ObjectResolver = std::function<status_t(const flat_binder_object&, ObjectRef*)>;
-
 // Rebuilds the parcel from a received transaction's bytes and offsets. A
-// value that is not well formed, an object where no offset names one, an
-// offset naming no object, or an object resolve refuses: BAD_VALUE (or
-// resolve's status), with parcel left empty.
+// handle becomes the reference {0, handle}; one of this process's own
+// objects, {selfPid, cookie}. A value that is not well formed, an object
+// where no offset names one, an offset naming no object, or an object of
+// another kind: BAD_VALUE (BAD_TYPE for the kind), with parcel left empty.
 status_t decode(const uint8_t* data, size_t size, const binder_size_t* offsets, size_t count,
-                const ObjectResolver& resolve, Parcel* parcel);
+                uint32_t selfPid, Parcel* parcel);
 
 }  // namespace android::driver_parcel

@@ -29,28 +29,11 @@ uint32_t self() {
     return static_cast<uint32_t>(currentProcess());
 }
 
-// The reference a received flat object stands for: a handle of this
-// process's, or one of its own objects by cookie.
-status_t resolveObject(const flat_binder_object& object, ObjectRef* ref) {
-    switch (object.hdr.type) {
-        case BINDER_TYPE_HANDLE:
-            *ref = {0, object.handle};
-            return OK;
-        case BINDER_TYPE_BINDER:
-            if (object.binder != object.cookie || object.cookie > UINT32_MAX)
-                return BAD_VALUE;
-            *ref = {self(), static_cast<uint32_t>(object.cookie)};
-            return OK;
-        default:
-            return BAD_TYPE;
-    }
-}
-
 status_t decodeTransaction(const binder_transaction_data& transaction, Parcel* parcel) {
     return driver_parcel::decode(
         reinterpret_cast<const uint8_t*>(transaction.data.ptr.buffer), transaction.data_size,
         reinterpret_cast<const binder_size_t*>(transaction.data.ptr.offsets),
-        transaction.offsets_size / sizeof(binder_size_t), resolveObject, parcel);
+        transaction.offsets_size / sizeof(binder_size_t), self(), parcel);
 }
 
 // Makes peer the caller of this thread while a transaction is served.
