@@ -132,6 +132,8 @@ TEST(Platform, NamesOfADeadHostGo) {
     startHost({"keep=x.IK"});
     startHost({"a=x.IA", "b=x.IB"});
     const pid_t host = android::servingProcess(service("a"));
+    if (host == android::kServedThroughDriver)
+        GTEST_SKIP() << "the binder driver does not say which process serves a binder";
     ASSERT_GT(host, 0);
     ASSERT_EQ(kill(host, SIGKILL), 0);
     testsupport::wait_until([] { return listedNames().size() == 1; }, std::chrono::seconds(20));

@@ -38,14 +38,16 @@ int main(int argc, char** argv) {
     status = server.listenForProcess();
     if (status != OK)
         fail("cannot listen: " + server.listenProblem());
-    // The stand-in is the default and says nothing; the driver names itself.
-    if (const std::string transport = BinderServer::transportDescription(); !transport.empty())
-        report(transport);
     Registrar registrar(arguments.services, record);
     if (!registrar.registerAll(&problem))
         fail(problem);
     registrar.keepRegistered();
     Daemon::ready();
+    // Once ready, where the daemon's own lines go (a background one's go
+    // nowhere): the stand-in is the default and says nothing; the driver
+    // names itself.
+    if (const std::string transport = BinderServer::transportDescription(); !transport.empty())
+        report(transport);
     status = server.serve();
     if (status != OK) {
         report(statusText(status));

@@ -58,9 +58,6 @@ int main(int argc, char** argv) {
         fail("a service manager is already running");
     if (status != OK)
         fail("cannot listen: " + server.listenProblem());
-    // The stand-in is the default and says nothing; the driver names itself.
-    if (const std::string transport = BinderServer::transportDescription(); !transport.empty())
-        report(transport);
     // A registrant's names go the moment its process exits.
     registry.setProcessWatch(
         [&server, &registry](int descriptor, pid_t pid) {
@@ -69,6 +66,11 @@ int main(int argc, char** argv) {
         [&server](int descriptor) { server.unwatch(descriptor); });
     notifyReady();
     Daemon::ready();
+    // Once ready, where the daemon's own lines go (a background one's go
+    // nowhere): the stand-in is the default and says nothing; the driver
+    // names itself.
+    if (const std::string transport = BinderServer::transportDescription(); !transport.empty())
+        report(transport);
     status = server.serve();
     if (status != OK) {
         report(statusText(status));

@@ -241,13 +241,13 @@ void DriverThread::serveTransaction(const binder_transaction_data& transaction) 
         status = dispatch(static_cast<uint32_t>(transaction.cookie), transaction.code, data, &reply,
                           transaction.flags);
     }
-    // The data's handles were valid while it was served.
-    queue(BC_FREE_BUFFER, &transaction.data.ptr.buffer, sizeof(binder_uintptr_t));
     if ((transaction.flags & TF_ONE_WAY) == 0)
-        sendReply(reply, status);
+        sendReply(reply, status, transaction.data.ptr.buffer);
+    else
+        queue(BC_FREE_BUFFER, &transaction.data.ptr.buffer, sizeof(binder_uintptr_t));
 }
 
-void DriverThread::sendReply(const Parcel& reply, status_t status) {
+void DriverThread::sendReply(const Parcel& reply, status_t status, binder_uintptr_t received) {
     std::vector<uint8_t> bytes;
     std::vector<binder_size_t> offsets;
     if (status == OK)
@@ -266,6 +266,9 @@ void DriverThread::sendReply(const Parcel& reply, status_t status) {
         transaction.data.ptr.buffer = reinterpret_cast<binder_uintptr_t>(&code);
     }
     queue(BC_REPLY, &transaction, sizeof transaction);
+    // The request's buffer goes after the reply: a handle it holds may be
+    // in the reply too, passed on without a proxy of its own.
+    queue(BC_FREE_BUFFER, &received, sizeof received);
     // Written now, while the bytes it points to are alive.
     binder_write_read exchange{};
     exchange.write_buffer = reinterpret_cast<binder_uintptr_t>(mOut.data());

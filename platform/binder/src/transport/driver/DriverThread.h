@@ -65,7 +65,9 @@ private:
     bool handleReturn(uint32_t command, const uint8_t* payload, bool oneWay, status_t* result,
                       Parcel* reply);
     void serveTransaction(const binder_transaction_data& transaction);
-    void sendReply(const Parcel& reply, status_t status);
+    // Replies to the transaction that came in buffer received, then gives
+    // the buffer back.
+    void sendReply(const Parcel& reply, status_t status, binder_uintptr_t received);
     void queue(uint32_t command, const void* payload, size_t size);
 
     const DriverProcess& mProcess;
