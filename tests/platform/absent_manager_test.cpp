@@ -10,6 +10,7 @@
 
 #include <binder/Parcel.h>
 #include <testsupport/process.h>
+#include <testsupport/transport.h>
 #include <testsupport/wire.h>
 #include <utils/String16.h>
 #include <utils/UniqueFd.h>
@@ -117,6 +118,7 @@ INSTANTIATE_TEST_SUITE_P(Table, AbsentManager,
 // A manager that answers the ping and the first page, then goes: the
 // listing has no means to say it failed, so the log does, in one line.
 TEST(AbsentManager, LostDuringAListingIsLogged) {
+    SKIP_ON_BINDER_DRIVER();
     FakeManager peer([pageSent = false](uint32_t code, std::vector<uint8_t>* reply) mutable {
         if (code == kPing) {
             *reply = wire::reply_frame(0, {});

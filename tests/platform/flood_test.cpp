@@ -14,6 +14,7 @@
 #include <testsupport/flood.h>
 #include <testsupport/proc_status.h>
 #include <testsupport/process.h>
+#include <testsupport/transport.h>
 #include <testsupport/wire.h>
 
 #include "platform_world.h"
@@ -155,6 +156,7 @@ std::chrono::milliseconds expectOwnerServed(const char* when, bool manyNames) {
 class FloodFromAnotherUser : public testing::TestWithParam<FloodCase> {};
 
 TEST_P(FloodFromAnotherUser, KeepsTheDaemonSmallAliveAndServing) {
+    SKIP_ON_BINDER_DRIVER();
     if (!testsupport::can_switch_to_nobody())
         GTEST_SKIP() << "flooding as another user needs real root (not a user namespace)";
     const FloodCase& c = GetParam();

@@ -9,6 +9,7 @@
 
 #include <testsupport/case_name.h>
 #include <testsupport/daemons.h>
+#include <testsupport/transport.h>
 #include <testsupport/wire.h>
 #include <utils/UniqueFd.h>
 
@@ -37,6 +38,7 @@ class HostilePeer : public testing::TestWithParam<Hostile> {};
 
 // Whatever one client sends, the manager goes on serving the others.
 TEST_P(HostilePeer, LeavesTheManagerServing) {
+    SKIP_ON_BINDER_DRIVER();
     startManager();
     startHost({"a=x.IA"});
     {
@@ -76,6 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
         Hostile{"an unknown code", request_frame(0, 0x777, {}), true}));
 
 TEST(HostilePeer, TruncatedRequestsFromClosedPeersAreForgotten) {
+    SKIP_ON_BINDER_DRIVER();
     startManager();
     for (size_t cut : {size_t(3), size_t(27), size_t(30)}) {
         RawPeer peer;
@@ -91,6 +94,7 @@ TEST(HostilePeer, TruncatedRequestsFromClosedPeersAreForgotten) {
 // manager's deadline is short here, so that the drops come long before the
 // default deadline would.
 TEST(HostilePeer, UnfinishedRequestsAreDroppedInTime) {
+    SKIP_ON_BINDER_DRIVER();
     startManager({"--request-deadline", "100"});
     const std::vector<uint8_t> list = testsupport::wire::first_list_page_request();
     std::vector<uint8_t> halfPayload = request_frame(0, 1, std::vector<uint8_t>(1000));
@@ -115,6 +119,7 @@ TEST(HostilePeer, UnfinishedRequestsAreDroppedInTime) {
 // The deadline runs from a request's first byte: one that keeps coming, a
 // byte at a time, but takes longer than that in all is dropped all the same.
 TEST(HostilePeer, ATrickledRequestIsDroppedAtItsDeadline) {
+    SKIP_ON_BINDER_DRIVER();
     startManager({"--request-deadline", "100"});
     const android::UniqueFd peer(wire::connect_to(wire::manager_address()));
     ASSERT_TRUE(peer.valid());
@@ -133,6 +138,7 @@ TEST(HostilePeer, ATrickledRequestIsDroppedAtItsDeadline) {
 // Clients that send requests and never read the replies hold up no one:
 // each one's reply waits in its own buffer.
 TEST(StalledPeers, DoNotStallOthers) {
+    SKIP_ON_BINDER_DRIVER();
     startManager();
     startHost({"a=x.IA"});
     std::vector<uint8_t> burst;
@@ -153,6 +159,7 @@ TEST(StalledPeers, DoNotStallOthers) {
 // More clients than the manager has descriptors: it neither spins nor dies,
 // and serves again once they go.
 TEST(DescriptorFlood, IsSurvived) {
+    SKIP_ON_BINDER_DRIVER();
     testsupport::start_daemon("servicemanager", {}, {"prlimit", "--nofile=40"});
     ASSERT_FALSE(HasFailure());
     {

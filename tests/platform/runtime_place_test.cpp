@@ -14,6 +14,7 @@
 #include <testsupport/case_name.h>
 #include <testsupport/isolation.h>
 #include <testsupport/process.h>
+#include <testsupport/transport.h>
 #include <testsupport/users.h>
 
 namespace {
@@ -31,6 +32,7 @@ using testsupport::row_printing::operator<<;
 class RuntimePlace : public testing::TestWithParam<UnsafePlace> {};
 
 TEST_P(RuntimePlace, UnsafeOnesAreRefusedAndLeftUntouched) {
+    SKIP_ON_BINDER_DRIVER();
     if (!GetParam().make())
         GTEST_SKIP() << "needs real root: uid " << testsupport::kNobody << " is not mapped here";
     testsupport::RunResult manager = testsupport::run_program("servicemanager", {"--daemon"});
@@ -99,6 +101,7 @@ std::string ownedDirectory(const std::string& path, uid_t owner, mode_t mode) {
 }
 
 TEST_P(UsersRuntimeDirectory, IsRefusedOrReplacedByTheDefault) {
+    SKIP_ON_BINDER_DRIVER();
     using testsupport::kNobody;
     if (!testsupport::can_act_as(kNobody))
         GTEST_SKIP() << "needs real root: uid " << kNobody << " is not mapped here";
@@ -185,6 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
 // directory deeper than a socket address could spell out (108 bytes) serves
 // as well as any.
 TEST(UsersRuntimeDirectoryDeep, ServesItsUsersClients) {
+    SKIP_ON_BINDER_DRIVER();
     using testsupport::kNobody;
     if (!testsupport::can_act_as(kNobody))
         GTEST_SKIP() << "needs real root: uid " << kNobody << " is not mapped here";

@@ -21,6 +21,7 @@
 
 #include <testsupport/isolation.h>
 #include <testsupport/process.h>
+#include <testsupport/transport.h>
 #include <testsupport/users.h>
 
 #include "platform_world.h"
@@ -74,6 +75,7 @@ std::vector<std::string> ownedBy(const std::string& dir, uid_t owner) {
 }
 
 TEST(RuntimeDirectorySwap, NeitherRedirectsTheVictimNorTouchesItsFiles) {
+    SKIP_ON_BINDER_DRIVER();
     if (!testsupport::can_act_as(kNobody) || !testsupport::can_act_as(kVictim))
         GTEST_SKIP() << "needs real root: other users are not mapped here";
     const std::string program = testsupport::program_path("servicemanager");

@@ -21,6 +21,7 @@
 
 #include <testsupport/isolation.h>
 #include <testsupport/process.h>
+#include <testsupport/transport.h>
 #include <testsupport/wait.h>
 #include <utils/UniqueFd.h>
 
@@ -155,6 +156,7 @@ TEST(ReadinessFailure, ManagerSaysSoOnceAndServes) {
 // Under systemd-socket-activate, which listens at the manager's address
 // and starts the manager on the first connection, handing it the socket.
 TEST(SocketActivation, ManagerServesOnTheSocketItIsGiven) {
+    SKIP_ON_BINDER_DRIVER();
     ASSERT_EQ(mkdir("/run/tarsel", 0755), 0) << strerror(errno);
     std::vector<std::string> command = {"systemd-socket-activate", "--listen=" + kManagerSocket};
     for (const std::string& word : testsupport::program_command("servicemanager", {}))

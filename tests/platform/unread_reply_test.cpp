@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <testsupport/transport.h>
 #include <testsupport/users.h>
 #include <testsupport/wire.h>
 #include <utils/UniqueFd.h>
@@ -48,6 +49,7 @@ bool readHeader(int fd, uint8_t (&header)[testsupport::wire::kHeaderSize]) {
 enum Outcome { kAsExpected, kCannotConnect, kFirstNotAPage, kLastNotShort };
 
 TEST(UnreadReplies, AUserWhoseShareIsFullGetsAShortReply) {
+    SKIP_ON_BINDER_DRIVER();
     if (!testsupport::can_act_as(testsupport::kNobody))
         GTEST_SKIP() << "acting as another user needs real root (not a user namespace)";
     startManagerWithManyNames();
@@ -81,6 +83,7 @@ TEST(UnreadReplies, AUserWhoseShareIsFullGetsAShortReply) {
 }
 
 TEST(UnreadReplies, AReplyNotTakenInTimeGoesWithItsConnection) {
+    SKIP_ON_BINDER_DRIVER();
     startManagerWithManyNames();
     const UniqueFd peer(testsupport::wire::connect_to(testsupport::wire::manager_address()));
     ASSERT_TRUE(peer.valid());

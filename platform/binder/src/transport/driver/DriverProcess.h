@@ -20,7 +20,7 @@ public:
     static constexpr uint32_t kMaxSpawnedLoopers = 0;
     // The mapped receive buffer: what transactions to this process may hold
     // at once (the driver keeps half of it for one-way ones).
-    static constexpr size_t kReceiveBufferSize = 1024 * 1024;
+    static constexpr size_t kReceiveBufferSize = 4 * 1024 * 1024;
 
     // Opens path and sets it up. NO_INIT with problem saying why when the
     // device answers another protocol version.
