@@ -1,5 +1,7 @@
 #include <startup/Program.h>
 
+#include <cerrno>
+
 #include <startup/DescriptorLimit.h>
 #include <startup/Report.h>
 #include <startup/StandardStreams.h>
@@ -13,7 +15,7 @@ const char* gName = "";
 void startProgram(const char* name, ProgramKind kind) {
     gName = name;
     if (!ensureStandardStreams())
-        failCall("open /dev/null");
+        failCall("open /dev/null", -errno);
     if (kind == ProgramKind::Server)
         raiseDescriptorLimit();
 }

@@ -14,14 +14,6 @@
 
 namespace android {
 
-// What servingProcess() gives for a remote binder on the kernel's binder
-// driver, which does not tell who serves a handle.
-constexpr int32_t kServedThroughDriver = -1;
-
-// The process that serves binder (this one for a local binder), or 0 for
-// null or a binder of a kind that cannot leave the process.
-ANDROID_API int32_t servingProcess(const sp<IBinder>& binder);
-
 class ServerLoop;
 class DriverLoop;
 
@@ -32,23 +24,24 @@ class ANDROID_API BinderServer {
 public:
     using DescriptorReady = std::function<void()>;
 
-    BinderServer();
+    // A server, in out; or the negative errno of what its loop could not
+    // make.
+    static status_t create(std::unique_ptr<BinderServer>* out);
     ~BinderServer();
     BinderServer(const BinderServer&) = delete;
     BinderServer& operator=(const BinderServer&) = delete;
 
     // Listens at this process's own address, where the proxies of the
     // binders it hands out connect. Returns OK or a negative status, with
-    // listenProblem() saying why in one line.
-    status_t listenForProcess();
+    // one line in problem saying why.
+    status_t listenForProcess(std::string* problem);
     // Listens at the service manager's address of this user and serves
     // manager there. ALREADY_EXISTS when another manager answers there.
-    status_t listenForServiceManager(const sp<BBinder>& manager);
+    status_t listenForServiceManager(const sp<BBinder>& manager, std::string* problem);
     // The same on listener, a socket already listening at that address that
     // another process (the system's service manager) made and handed over.
-    status_t listenForServiceManager(const sp<BBinder>& manager, UniqueFd listener);
-    // Why the last listen failed.
-    std::string listenProblem() const;
+    status_t listenForServiceManager(const sp<BBinder>& manager, UniqueFd listener,
+                                     std::string* problem);
 
     // One line naming the binder driver served on, for a daemon to say at
     // start; empty on the socket stand-in.
@@ -73,8 +66,10 @@ public:
     void stopOnTerminationSignals();
 
 private:
+    BinderServer(std::unique_ptr<ServerLoop> loop, std::unique_ptr<DriverLoop> driverLoop);
+
+    // One of the two: the socket stand-in's loop, or the driver's.
     std::unique_ptr<ServerLoop> mLoop;
-    // Set instead of mLoop when the process is on the binder driver.
     std::unique_ptr<DriverLoop> mDriverLoop;
 };
 

@@ -17,6 +17,10 @@ struct CallingPeer {
     uint32_t uid = kUnknownUid;  // the sender's user
 };
 
+// What servingProcess() (IBinder.h) gives for a remote binder on the
+// kernel's binder driver, which tells who calls but not who serves a handle.
+constexpr int32_t kServedThroughDriver = -1;
+
 // The peer of the transaction being handled on this thread.
 ANDROID_API CallingPeer callingPeer();
 

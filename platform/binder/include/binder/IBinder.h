@@ -2,9 +2,11 @@
 
 #include <cstdint>
 
+#include <binder/CallingPeer.h>
 #include <utils/Errors.h>
 #include <utils/Export.h>
 #include <utils/RefBase.h>
+#include <utils/StrongPointer.h>
 
 namespace android {
 
@@ -37,5 +39,10 @@ public:
 protected:
     ~IBinder() override = default;
 };
+
+// The process that serves binder (this one for a local binder), or 0 for
+// null or a binder of a kind that cannot leave the process, or
+// kServedThroughDriver (CallingPeer.h).
+ANDROID_API int32_t servingProcess(const sp<IBinder>& binder);
 
 }  // namespace android

@@ -28,7 +28,7 @@ bool answersAsManager(const sp<IBinder>& manager) {
 
 }  // namespace
 
-sp<IServiceManager> defaultServiceManager() {
+status_t defaultServiceManager(sp<IServiceManager>* manager) {
     std::lock_guard<std::mutex> lock(gLock);
     Transport& transport = processTransport();
     // A manager that went away may have been started again: connect anew.
@@ -36,20 +36,24 @@ sp<IServiceManager> defaultServiceManager() {
         *gManager = nullptr;
     if (*gManager == nullptr) {
         ObjectRef ref;
-        if (const status_t status = transport.manager(&ref); status != OK) {
-            errno = -status;
-            return nullptr;
-        }
+        if (const status_t status = transport.manager(&ref); status != OK)
+            return status;
         sp<IBinder> binder = new BpBinder(ref);
         if (!answersAsManager(binder)) {
             // As if nothing listened there.
-            errno = ECONNREFUSED;
-            return nullptr;
+            return -ECONNREFUSED;
         }
         gManagerRef = ref;
         *gManager = new ServiceManagerProxy(std::move(binder));
     }
-    return *gManager;
+    *manager = *gManager;
+    return OK;
+}
+
+sp<IServiceManager> defaultServiceManager() {
+    sp<IServiceManager> manager;
+    defaultServiceManager(&manager);
+    return manager;
 }
 
 }  // namespace android

@@ -1,7 +1,6 @@
 #include "objects/References.h"
 
 #include <binder/Binder.h>
-#include <binder/BinderServer.h>
 
 #include "objects/BpBinder.h"
 #include "objects/ObjectTable.h"

@@ -6,6 +6,7 @@
 #include <csignal>
 
 #include <binder_private/ServiceManagerProtocol.h>
+#include <utils/StatusText.h>
 
 #include "objects/ObjectTable.h"
 #include "server/ServerLoop.h"
@@ -27,15 +28,33 @@ void onTerminationSignal(int) {
         server->stop();
 }
 
+// The driver's status when it cannot be used, with its one line.
+status_t driverStatus(std::string* problem) {
+    const DriverTransport* driver = driverTransport();
+    if (driver->status() != OK)
+        *problem = driver->problem();
+    return driver->status();
+}
+
 }  // namespace
 
-BinderServer::BinderServer() {
+BinderServer::BinderServer(std::unique_ptr<ServerLoop> loop, std::unique_ptr<DriverLoop> driverLoop)
+    : mLoop(std::move(loop)), mDriverLoop(std::move(driverLoop)) {}
+
+status_t BinderServer::create(std::unique_ptr<BinderServer>* out) {
     if (driverTransport() != nullptr) {
-        mDriverLoop = std::make_unique<DriverLoop>();
+        std::unique_ptr<DriverLoop> driverLoop;
+        if (const status_t status = DriverLoop::create(&driverLoop); status != OK)
+            return status;
         DriverThread::setDispatch(dispatch);
-    } else {
-        mLoop = std::make_unique<ServerLoop>();
+        out->reset(new BinderServer(nullptr, std::move(driverLoop)));
+        return OK;
     }
+    std::unique_ptr<ServerLoop> loop;
+    if (const status_t status = ServerLoop::create(&loop); status != OK)
+        return status;
+    out->reset(new BinderServer(std::move(loop), nullptr));
+    return OK;
 }
 
 BinderServer::~BinderServer() {
@@ -43,33 +62,39 @@ BinderServer::~BinderServer() {
     gSignalled.compare_exchange_strong(self, nullptr);
 }
 
-status_t BinderServer::listenForProcess() {
+status_t BinderServer::listenForProcess(std::string* problem) {
     // The driver delivers what is sent to this process's objects: there is
     // no address to take.
     if (mDriverLoop)
-        return driverTransport()->status();
-    return mLoop->listen(address::processName(getpid()));
+        return driverStatus(problem);
+    return mLoop->listen(address::processName(getpid()), problem);
 }
 
-status_t BinderServer::listenForServiceManager(const sp<BBinder>& manager) {
+status_t BinderServer::listenForServiceManager(const sp<BBinder>& manager, std::string* problem) {
     if (mDriverLoop) {
         DriverThread* thread = DriverThread::current();
         if (thread == nullptr)
-            return driverTransport()->status();
+            return driverStatus(problem);
         ObjectTable::instance().publishAs(manager.get(), service_manager_protocol::kManagerObject);
-        return thread->becomeContextManager(service_manager_protocol::kManagerObject);
+        const status_t status =
+            thread->becomeContextManager(service_manager_protocol::kManagerObject);
+        if (status != OK && status != ALREADY_EXISTS)
+            *problem = "cannot become the context manager of " +
+                       driverTransport()->process()->path() + ": " + statusText(status);
+        return status;
     }
-    status_t status = mLoop->listen(address::managerName());
+    status_t status = mLoop->listen(address::managerName(), problem);
     if (status == OK)
         ObjectTable::instance().publishAs(manager.get(), service_manager_protocol::kManagerObject);
     return status;
 }
 
-status_t BinderServer::listenForServiceManager(const sp<BBinder>& manager, UniqueFd listener) {
+status_t BinderServer::listenForServiceManager(const sp<BBinder>& manager, UniqueFd listener,
+                                               std::string* problem) {
     // A socket handed over has no use on the driver.
     if (mDriverLoop)
-        return listenForServiceManager(manager);
-    status_t status = mLoop->listenOn(std::move(listener));
+        return listenForServiceManager(manager, problem);
+    status_t status = mLoop->listenOn(std::move(listener), problem);
     if (status == OK)
         ObjectTable::instance().publishAs(manager.get(), service_manager_protocol::kManagerObject);
     return status;
@@ -79,12 +104,6 @@ void BinderServer::setLimits(const ConnectionLimits& limits) {
     // On the driver, the receive buffer bounds what a client may send.
     if (mLoop)
         mLoop->setLimits(limits);
-}
-
-std::string BinderServer::listenProblem() const {
-    if (mDriverLoop)
-        return driverTransport()->problem();
-    return mLoop->listenProblem();
 }
 
 std::string BinderServer::transportDescription() {

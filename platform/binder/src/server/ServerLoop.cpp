@@ -13,8 +13,10 @@
 #include <iterator>
 #include <new>
 
+#include <utils/Descriptor.h>
+#include <utils/StatusText.h>
+
 #include "transport/socket/Address.h"
-#include "transport/socket/Descriptor.h"
 
 namespace android {
 
@@ -32,27 +34,38 @@ constexpr int kMappedBufferSize = 64 * 1024;
 
 }  // namespace
 
-ServerLoop::ServerLoop() : mLimits(geteuid()) {
-    mEpoll = aboveStandardStreams(UniqueFd(epoll_create1(EPOLL_CLOEXEC)));
-    int ends[2];
-    if (!mEpoll.valid() || pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
-        mSetupStatus = -errno;
-        return;
+ServerLoop::ServerLoop() : mLimits(geteuid()) {}
+
+status_t ServerLoop::create(std::unique_ptr<ServerLoop>* out) {
+    std::unique_ptr<ServerLoop> loop(new ServerLoop);
+    if (const status_t status = loop->setUp(); status != OK)
+        return status;
+    *out = std::move(loop);
+    return OK;
+}
+
+status_t ServerLoop::setUp() {
+    int ends[2] = {-1, -1};
+    const int piped = pipe2(ends, O_CLOEXEC | O_NONBLOCK);
+    // Each end is taken, so that neither is left open when the other fails.
+    for (const status_t status : {takeDescriptor(epoll_create1(EPOLL_CLOEXEC), &mEpoll),
+                                  takeDescriptor(piped == 0 ? ends[0] : -1, &mWakeRead),
+                                  takeDescriptor(piped == 0 ? ends[1] : -1, &mWakeWrite),
+                                  takeDescriptor(epoll_create1(EPOLL_CLOEXEC), &mWatchedSet)}) {
+        if (status != OK)
+            return status;
     }
-    mWakeRead = aboveStandardStreams(UniqueFd(ends[0]));
-    mWakeWrite = aboveStandardStreams(UniqueFd(ends[1]));
-    mWatchedSet = aboveStandardStreams(UniqueFd(epoll_create1(EPOLL_CLOEXEC)));
     epoll_event wake{};
     wake.events = EPOLLIN;
     wake.data.ptr = &mWakeRead;
     epoll_event watched{};
     watched.events = EPOLLIN;
     watched.data.ptr = &mWatchedSet;
-    if (!mWakeRead.valid() || !mWakeWrite.valid() || !mWatchedSet.valid() ||
-        epoll_ctl(mEpoll.get(), EPOLL_CTL_ADD, mWakeRead.get(), &wake) != 0 ||
+    if (epoll_ctl(mEpoll.get(), EPOLL_CTL_ADD, mWakeRead.get(), &wake) != 0 ||
         epoll_ctl(mEpoll.get(), EPOLL_CTL_ADD, mWatchedSet.get(), &watched) != 0) {
-        mSetupStatus = -errno;
+        return -errno;
     }
+    return OK;
 }
 
 ServerLoop::~ServerLoop() {
@@ -62,11 +75,11 @@ ServerLoop::~ServerLoop() {
         address::closeListener(std::move(mListener), mListenPath);
 }
 
-status_t ServerLoop::listen(const std::string& name) {
+status_t ServerLoop::listen(const std::string& name, std::string* problem) {
     if (mListener.valid())
         return INVALID_OPERATION;
     UniqueFd listener;
-    const status_t status = address::listenAt(name, &listener, &mListenPath, &mListenProblem);
+    const status_t status = address::listenAt(name, &listener, &mListenPath, problem);
     if (status != OK)
         return status;
     return serveListener(std::move(listener));
@@ -81,7 +94,7 @@ status_t ServerLoop::serveListener(UniqueFd listener) {
     return OK;
 }
 
-status_t ServerLoop::listenOn(UniqueFd listener) {
+status_t ServerLoop::listenOn(UniqueFd listener, std::string* problem) {
     if (mListener.valid())
         return INVALID_OPERATION;
     // As on a socket of our own (address::listenAt): accepted sockets take
@@ -90,9 +103,9 @@ status_t ServerLoop::listenOn(UniqueFd listener) {
     const int flags = fcntl(listener.get(), F_GETFL);
     if (flags < 0 || fcntl(listener.get(), F_SETFL, flags | O_NONBLOCK) != 0 ||
         setsockopt(listener.get(), SOL_SOCKET, SO_PASSCRED, &on, sizeof on) != 0) {
-        const int error = errno;
-        mListenProblem = std::string("the given socket: ") + strerror(error);
-        return -error;
+        const status_t failure = -errno;
+        *problem = std::string("the given socket: ") + systemErrorText(failure);
+        return failure;
     }
     return serveListener(std::move(listener));
 }
@@ -115,10 +128,12 @@ void ServerLoop::watchListener(bool on) {
 }
 
 void ServerLoop::acceptOne() {
-    UniqueFd fd = aboveStandardStreams(
-        UniqueFd(accept4(mListener.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC)));
-    if (!fd.valid()) {
-        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+    UniqueFd fd;
+    const status_t accepted = takeDescriptor(
+        accept4(mListener.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC), &fd);
+    if (accepted != OK) {
+        if (accepted == -EMFILE || accepted == -ENFILE || accepted == -ENOBUFS ||
+            accepted == -ENOMEM) {
             mListenerRestsUntil = Clock::now() + kAcceptPause;
             watchListener(false);
         }
@@ -260,8 +275,6 @@ void ServerLoop::serveWatched() {
 }
 
 status_t ServerLoop::run() {
-    if (mSetupStatus != OK)
-        return mSetupStatus;
     if (!mListener.valid())
         return NO_INIT;
     mallopt(M_MMAP_THRESHOLD, kMappedBufferSize);

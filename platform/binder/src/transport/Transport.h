@@ -53,7 +53,8 @@ public:
 };
 
 // The serving side of a transport hands each incoming transaction to the
-// object named by cookie, through this (objects::dispatch).
+// object named by cookie, through this (dispatch() in objects/). For the
+// socket stand-in that side is the server layer's event loop (server/).
 using Dispatch = status_t (*)(uint32_t cookie, uint32_t code, const Parcel& data, Parcel* reply,
                               uint32_t flags);
 

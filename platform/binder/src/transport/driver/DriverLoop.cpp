@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <vector>
 
+#include <utils/Descriptor.h>
+
 #include "transport/driver/DriverProcess.h"
 #include "transport/driver/DriverThread.h"
 #include "transport/driver/DriverTransport.h"
@@ -19,12 +21,22 @@ constexpr int kEventsPerWake = 64;
 
 }  // namespace
 
-DriverLoop::DriverLoop() : mEpoll(epoll_create1(EPOLL_CLOEXEC)) {
+status_t DriverLoop::create(std::unique_ptr<DriverLoop>* out) {
+    UniqueFd epoll;
+    if (const status_t status = takeDescriptor(epoll_create1(EPOLL_CLOEXEC), &epoll); status != OK)
+        return status;
     int ends[2];
-    if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
-        mWakeRead.reset(ends[0]);
-        mWakeWrite.reset(ends[1]);
+    if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
+        return -errno;
+    UniqueFd wakeRead, wakeWrite;
+    if (const status_t status = takeDescriptor(ends[0], &wakeRead); status != OK) {
+        close(ends[1]);
+        return status;
     }
+    if (const status_t status = takeDescriptor(ends[1], &wakeWrite); status != OK)
+        return status;
+    out->reset(new DriverLoop(std::move(epoll), std::move(wakeRead), std::move(wakeWrite)));
+    return OK;
 }
 
 status_t DriverLoop::watch(int fd, DescriptorReady onReady) {
@@ -47,8 +59,6 @@ status_t DriverLoop::run() {
     DriverThread* thread = DriverThread::current();
     if (thread == nullptr)
         return transport != nullptr ? transport->status() : NO_INIT;
-    if (!mEpoll.valid() || !mWakeRead.valid())
-        return NO_MEMORY;
     if (status_t status = thread->enterLooper(); status != OK)
         return status;
     // The driver ties a poll to the thread that makes it: this one serves.

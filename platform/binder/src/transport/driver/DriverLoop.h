@@ -3,6 +3,7 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <memory>
 
 #include <utils/Errors.h>
 #include <utils/UniqueFd.h>
@@ -16,7 +17,8 @@ class DriverLoop {
 public:
     using DescriptorReady = std::function<void()>;
 
-    DriverLoop();
+    // A loop, in out; or the negative errno of what it could not make.
+    static status_t create(std::unique_ptr<DriverLoop>* out);
     DriverLoop(const DriverLoop&) = delete;
     DriverLoop& operator=(const DriverLoop&) = delete;
 
@@ -30,6 +32,11 @@ public:
     void stop();
 
 private:
+    DriverLoop(UniqueFd epoll, UniqueFd wakeRead, UniqueFd wakeWrite)
+        : mEpoll(std::move(epoll)),
+          mWakeRead(std::move(wakeRead)),
+          mWakeWrite(std::move(wakeWrite)) {}
+
     UniqueFd mEpoll;
     UniqueFd mWakeRead;
     UniqueFd mWakeWrite;

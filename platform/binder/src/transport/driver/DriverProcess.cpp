@@ -8,7 +8,7 @@
 
 #include <utils/StatusText.h>
 
-#include "transport/socket/Descriptor.h"
+#include <utils/Descriptor.h>
 
 namespace android {
 
@@ -16,9 +16,9 @@ status_t DriverProcess::open(const std::string& path, std::unique_ptr<DriverProc
                              std::string* problem) {
     // Kept above the standard streams, like every descriptor the platform
     // holds, so that a daemon closing 0-2 cannot close it.
-    UniqueFd fd = aboveStandardStreams(UniqueFd(::open(path.c_str(), O_RDWR | O_CLOEXEC)));
-    if (!fd.valid()) {
-        const status_t status = -errno;
+    UniqueFd fd;
+    if (const status_t status = takeDescriptor(::open(path.c_str(), O_RDWR | O_CLOEXEC), &fd);
+        status != OK) {
         *problem = "cannot open " + path + ": " + statusText(status);
         return status;
     }

@@ -8,7 +8,6 @@
 
 #include <cstring>
 
-#include <binder/IBinder.h>
 
 #include "transport/driver/DriverParcel.h"
 #include "transport/driver/DriverProcess.h"
@@ -287,7 +286,7 @@ status_t DriverThread::becomeContextManager(binder_uintptr_t cookie) {
         if (status != ALREADY_EXISTS || tried == kTries)
             return status;
         Parcel none, reply;
-        if (transact(0, IBinder::PING_TRANSACTION, none, &reply, 0) == OK)
+        if (transact(0, kPingTransaction, none, &reply, 0) == OK)
             return ALREADY_EXISTS;
         usleep(kPause);
     }

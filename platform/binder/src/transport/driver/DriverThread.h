@@ -15,6 +15,10 @@ namespace android {
 
 class DriverProcess;
 
+// IBinder::PING_TRANSACTION ('_PNG'), as the layer above names it: what
+// every object, the service manager first, answers OK.
+constexpr uint32_t kPingTransaction = 0x5F504E47;
+
 // One thread's conversation with the binder driver: the commands it has yet
 // to write, the transactions it sends and waits for, and the ones it serves.
 // A handle received in a parcel stays valid until the thread's next

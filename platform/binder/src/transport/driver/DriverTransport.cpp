@@ -4,11 +4,11 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <binder/BinderServer.h>
+#include <binder/CallingPeer.h>
 
+#include <utils/Descriptor.h>
 #include "transport/driver/DriverThread.h"
 #include "transport/socket/CurrentProcess.h"
-#include "transport/socket/Descriptor.h"
 
 namespace android {
 
@@ -50,7 +50,7 @@ bool DriverTransport::isGone(const ObjectRef& ref) {
     // The manager: a new one may have taken handle 0 since; a ping tells.
     if (ref.process == 0 && ref.object == kContextManager) {
         Parcel none, reply;
-        return transact(ref, IBinder::PING_TRANSACTION, none, &reply, 0) != OK;
+        return transact(ref, kPingTransaction, none, &reply, 0) != OK;
     }
     return false;
 }
@@ -87,12 +87,11 @@ UniqueFd DriverTransport::callerProcess() {
     const CallingPeer peer = DriverThread::caller();
     if (peer.pid == 0)
         return UniqueFd();
-    const long descriptor = syscall(SYS_pidfd_open, peer.pid, 0);
-    if (descriptor < 0)
+    UniqueFd sender;
+    if (takeDescriptor(static_cast<int>(syscall(SYS_pidfd_open, peer.pid, 0)), &sender) != OK)
         return UniqueFd();
-    UniqueFd sender = aboveStandardStreams(UniqueFd(static_cast<int>(descriptor)));
     pollfd exited{sender.get(), POLLIN, 0};
-    if (!sender.valid() || poll(&exited, 1, 0) != 0)
+    if (poll(&exited, 1, 0) != 0)
         return UniqueFd();
     return sender;
 }

@@ -1,5 +1,7 @@
 #include "transport/socket/CallingSocket.h"
 
+#include <utils/Descriptor.h>
+
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -29,7 +31,9 @@ UniqueFd process() {
     if (getsockopt(gCallingSocket, SOL_SOCKET, kPeerProcessDescriptor, &descriptor, &length) != 0) {
         return UniqueFd();
     }
-    UniqueFd connector(descriptor);
+    UniqueFd connector;
+    if (takeDescriptor(descriptor, &connector) != OK)
+        return UniqueFd();
     ucred credentials{};
     length = sizeof credentials;
     if (getsockopt(gCallingSocket, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 ||

@@ -11,9 +11,9 @@
 #include <optional>
 #include <utility>
 
+#include <utils/Descriptor.h>
 #include <utils/StatusText.h>
 
-#include "transport/socket/Descriptor.h"
 #include "transport/socket/SafePath.h"
 
 namespace android::runtime_place {
@@ -146,9 +146,13 @@ status_t openPlace(const Place& directory, uid_t owner, Place* out, std::string*
 // descriptor that can change it (an O_PATH one cannot), opened from the
 // place's own.
 status_t setMode(const Place& place, mode_t mode) {
-    const UniqueFd writable(
-        aboveStandardStreams(openat(place.dir.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
-    if (!writable.valid() || fchmod(writable.get(), mode) != 0)
+    UniqueFd writable;
+    if (const status_t status = takeDescriptor(
+            openat(place.dir.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC), &writable);
+        status != OK) {
+        return status;
+    }
+    if (fchmod(writable.get(), mode) != 0)
         return -errno;
     return OK;
 }

@@ -5,18 +5,18 @@
 #include <cerrno>
 #include <utility>
 
+#include <utils/Descriptor.h>
 #include <utils/StatusText.h>
-
-#include "transport/socket/Descriptor.h"
 
 namespace android::safe_path {
 
 status_t openDirectoryAt(int dir, const std::string& name, Directory* out, std::string* why) {
     Directory opened;
-    opened.fd.reset(
-        aboveStandardStreams(openat(dir, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC)));
-    if (!opened.fd.valid() || fstat(opened.fd.get(), &opened.st) != 0) {
-        const status_t status = -errno;
+    status_t status =
+        takeDescriptor(openat(dir, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC), &opened.fd);
+    if (status == OK && fstat(opened.fd.get(), &opened.st) != 0)
+        status = -errno;
+    if (status != OK) {
         *why = status == -ENOENT ? "does not exist" : statusText(status);
         return status;
     }
