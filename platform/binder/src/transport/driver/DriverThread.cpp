@@ -8,7 +8,6 @@
 
 #include <cstring>
 
-
 #include "transport/driver/DriverParcel.h"
 #include "transport/driver/DriverProcess.h"
 #include "transport/driver/DriverTransport.h"
