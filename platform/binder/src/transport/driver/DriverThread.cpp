@@ -5,8 +5,9 @@
 #include <unistd.h>
 
 #include <atomic>
-
 #include <cstring>
+
+#include <binder/ConnectionLimits.h>
 
 #include "transport/driver/DriverParcel.h"
 #include "transport/driver/DriverProcess.h"
@@ -109,6 +110,9 @@ status_t DriverThread::transact(uint32_t handle, uint32_t code, const Parcel& da
     if (reply == nullptr)
         reply = &unused;
     reply->freeData();
+    // The platform's limit, whichever transport carries the parcel.
+    if (data.dataSize() > kMaxPayloadSize)
+        return FAILED_TRANSACTION;
     std::vector<uint8_t> bytes;
     std::vector<binder_size_t> offsets;
     if (status_t status =
@@ -248,9 +252,11 @@ void DriverThread::serveTransaction(const binder_transaction_data& transaction) 
 void DriverThread::sendReply(const Parcel& reply, status_t status, binder_uintptr_t received) {
     std::vector<uint8_t> bytes;
     std::vector<binder_size_t> offsets;
+    // The platform's limit, whichever transport carries the reply.
+    if (status == OK && reply.dataSize() > kMaxPayloadSize)
+        status = FAILED_TRANSACTION;
     if (status == OK)
-        status =
-            driver_parcel::encode(reply, static_cast<uint32_t>(currentProcess()), &bytes, &offsets);
+        status = driver_parcel::encode(reply, self(), &bytes, &offsets);
     binder_transaction_data transaction{};
     int32_t code = status;
     if (status == OK) {
