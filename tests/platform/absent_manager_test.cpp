@@ -15,6 +15,7 @@
 #include <binder_private/ServiceManagerProtocol.h>
 #include <testsupport/case_name.h>
 #include <testsupport/process.h>
+#include <testsupport/transport.h>
 #include <testsupport/wire.h>
 #include <utils/String16.h>
 #include <utils/UniqueFd.h>
@@ -137,6 +138,7 @@ class ManagerFaults : public testing::TestWithParam<ManagerFault> {};
 // Whatever stands at the manager's address, each command ends with exit
 // status 20 and one line, within the ping's deadline where nothing answers.
 TEST_P(ManagerFaults, EndWithExitTwentyAndOneLine) {
+    SKIP_ON_BINDER_DRIVER();
     const ManagerFault& fault = GetParam();
     FakeManager peer(fault.manner, fault.answer);
     ASSERT_TRUE(peer.listening()) << strerror(errno);

@@ -15,6 +15,7 @@
 #include <testsupport/proc_status.h>
 #include <testsupport/process.h>
 #include <testsupport/skip_reason.h>
+#include <testsupport/transport.h>
 #include <testsupport/wire.h>
 
 #include "platform_world.h"
@@ -97,6 +98,7 @@ std::chrono::milliseconds expectOwnerServed(const char* when, bool manyNames) {
 class FloodFromAnotherUser : public testing::TestWithParam<FloodCase> {};
 
 TEST_P(FloodFromAnotherUser, KeepsTheDaemonSmallAliveAndServing) {
+    SKIP_ON_BINDER_DRIVER();
     if (!testsupport::can_switch_to_nobody())
         TARSEL_SKIP(kRealRoot, "flooding as another user, whom a user namespace does not map");
     const FloodCase& c = GetParam();

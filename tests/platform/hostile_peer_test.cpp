@@ -11,6 +11,7 @@
 #include <binder_private/ServiceManagerProtocol.h>
 #include <testsupport/case_name.h>
 #include <testsupport/daemons.h>
+#include <testsupport/transport.h>
 #include <testsupport/wire.h>
 #include <utils/UniqueFd.h>
 
@@ -43,6 +44,7 @@ class HostilePeer : public testing::TestWithParam<Hostile> {};
 
 // Whatever one client sends, the manager goes on serving the others.
 TEST_P(HostilePeer, LeavesTheManagerServing) {
+    SKIP_ON_BINDER_DRIVER();
     startManager();
     startHost({"a=x.IA"});
     {
@@ -89,6 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
     testsupport::described_name);
 
 TEST(HostilePeer, TruncatedRequestsFromClosedPeersAreForgotten) {
+    SKIP_ON_BINDER_DRIVER();
     startManager();
     for (size_t cut : {size_t(3), size_t(27), size_t(30)}) {
         RawPeer peer;
@@ -104,6 +107,7 @@ TEST(HostilePeer, TruncatedRequestsFromClosedPeersAreForgotten) {
 // manager's deadline is short here, so that the drops come long before the
 // default deadline would.
 TEST(HostilePeer, UnfinishedRequestsAreDroppedInTime) {
+    SKIP_ON_BINDER_DRIVER();
     startManager({"--request-deadline", "100"});
     const std::vector<uint8_t> list = testsupport::wire::first_list_page_request();
     std::vector<uint8_t> halfPayload = request_frame(0, 1, std::vector<uint8_t>(1000));
@@ -128,6 +132,7 @@ TEST(HostilePeer, UnfinishedRequestsAreDroppedInTime) {
 // The deadline runs from a request's first byte: one that keeps coming, a
 // byte at a time, but takes longer than that in all is dropped all the same.
 TEST(HostilePeer, ATrickledRequestIsDroppedAtItsDeadline) {
+    SKIP_ON_BINDER_DRIVER();
     startManager({"--request-deadline", "100"});
     const android::UniqueFd peer(wire::connect_to(wire::manager_address()));
     ASSERT_TRUE(peer.valid());
@@ -146,6 +151,7 @@ TEST(HostilePeer, ATrickledRequestIsDroppedAtItsDeadline) {
 // Clients that send requests and never read the replies hold up no one:
 // each one's reply waits in its own buffer.
 TEST(StalledPeers, DoNotStallOthers) {
+    SKIP_ON_BINDER_DRIVER();
     startManager();
     startHost({"a=x.IA"});
     std::vector<uint8_t> burst;
@@ -166,6 +172,7 @@ TEST(StalledPeers, DoNotStallOthers) {
 // More clients than the manager has descriptors: it neither spins nor dies,
 // and serves again once they go.
 TEST(DescriptorFlood, IsSurvived) {
+    SKIP_ON_BINDER_DRIVER();
     testsupport::start_daemon("servicemanager", {}, {"prlimit", "--nofile=40"});
     ASSERT_FALSE(HasFailure());
     {

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include <binder/Parcel.h>
+#include <testsupport/transport.h>
 #include <testsupport/wire.h>
 #include <utils/String16.h>
 
@@ -22,6 +23,7 @@ namespace {
 // The host dies; this process takes its address and would answer every
 // call with success. The proxy must treat it as the host's absence.
 TEST(Impostor, AtADeadHostsAddressIsNotCalled) {
+    SKIP_ON_BINDER_DRIVER();
     startManager();
     startHost({"a=x.IA"});
     const pid_t host = daemonPid("servicehost");

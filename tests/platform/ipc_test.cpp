@@ -15,6 +15,7 @@
 #include <binder/Parcel.h>
 #include <testsupport/case_name.h>
 #include <testsupport/isolation.h>
+#include <testsupport/transport.h>
 #include <testsupport/wait.h>
 #include <testsupport/wire.h>
 #include <utils/String8.h>
@@ -132,6 +133,8 @@ TEST(Platform, NamesOfADeadHostGo) {
     startHost({"keep=x.IK"});
     startHost({"a=x.IA", "b=x.IB"});
     const pid_t host = android::servingProcess(service("a"));
+    if (host == android::kServedThroughDriver)
+        GTEST_SKIP() << "the binder driver does not say which process serves a binder";
     ASSERT_GT(host, 0);
     ASSERT_EQ(kill(host, SIGKILL), 0);
     testsupport::wait_until([] { return listedNames().size() == 1; }, std::chrono::seconds(20));
@@ -151,6 +154,10 @@ TEST(Platform, SecondRegistrationOfALiveNameIsRefused) {
 }
 
 TEST(Platform, RegisteringAnotherProcesssBinderIsDenied) {
+    // The driver vouches that a sender holds what it registers, and does not
+    // say who serves it: a call through it reaches its real server.
+    if (testsupport::on_binder_driver())
+        GTEST_SKIP() << "the binder driver admits any binder the sender holds";
     startManager();
     startHost({"a=x.IA"});
     sp<IBinder> foreign = service("a");

@@ -34,6 +34,7 @@
 #include <testsupport/proc_status.h>
 #include <testsupport/process.h>
 #include <testsupport/skip_reason.h>
+#include <testsupport/transport.h>
 #include <testsupport/users.h>
 #include <testsupport/wait.h>
 #include <testsupport/wire.h>
@@ -86,6 +87,7 @@ protected:
 };
 
 TEST_F(OtherUser, CannotTakeTheManagersAddressWhileItIsDown) {
+    SKIP_ON_BINDER_DRIVER();
     startManager();
     killDaemon("servicemanager");
     const std::string address = testsupport::wire::manager_address();
@@ -100,6 +102,7 @@ TEST_F(OtherUser, CannotTakeTheManagersAddressWhileItIsDown) {
 }
 
 TEST_F(OtherUser, CannotRemoveOrTakeTheSocketsOfServingDaemons) {
+    SKIP_ON_BINDER_DRIVER();
     startManager();
     startHost({"a=x.IA"});
     const pid_t host = daemonPid("servicehost");
@@ -128,6 +131,7 @@ TEST_F(OtherUser, ImpostorManagerInItsOwnPlaceIsNotRootsManager) {
 // Whoever answers at the manager's address must be root or the client's own
 // user; any other answer counts as no manager at all.
 TEST_F(OtherUser, AManagerSocketServedByAnotherUserIsNotUsed) {
+    SKIP_ON_BINDER_DRIVER();
     mkdir("/run/tarsel", 0755);
     const android::UniqueFd bound(testsupport::wire::bind_to(testsupport::wire::manager_address()));
     ASSERT_TRUE(bound.valid()) << strerror(errno);
@@ -161,6 +165,7 @@ TEST_F(OtherUser, AManagerSocketServedByAnotherUserIsNotUsed) {
 }
 
 TEST_F(OtherUser, WithoutARuntimeDirectoryDaemonsRefuseToStart) {
+    SKIP_ON_BINDER_DRIVER();
     // Neither XDG_RUNTIME_DIR nor /run/user/65534: no place of nobody's own,
     // and no falling back to a shared one.
     for (const char* program : {"servicemanager", "servicehost"}) {
@@ -180,6 +185,7 @@ TEST_F(OtherUser, WithoutARuntimeDirectoryDaemonsRefuseToStart) {
 // Root's sockets take their mode at bind, whatever umask root's daemons
 // inherit: other users can still connect.
 TEST_F(OtherUser, ReachesRootsDaemonsStartedUnderAStrictUmask) {
+    SKIP_ON_BINDER_DRIVER();
     std::string start = "umask 077";
     for (const auto& [program, args] :
          {std::pair<std::string, std::vector<std::string>>{"servicemanager", {"--daemon"}},

@@ -21,6 +21,7 @@
 #include <binder_private/ServiceManagerProtocol.h>
 #include <testsupport/case_name.h>
 #include <testsupport/process.h>
+#include <testsupport/transport.h>
 #include <testsupport/wait.h>
 #include <testsupport/wire.h>
 #include <utils/String8.h>
@@ -41,6 +42,7 @@ namespace {
 // of the dead parent's. Only the first is the sender's own, and it goes
 // with its sender, though the connection it came on lives on.
 TEST(Registration, NamesOnlyTheSendersBindersAfterForkAndExit) {
+    SKIP_ON_BINDER_DRIVER();
     startManager();
     int result[2], parentGone[2];
     ASSERT_EQ(pipe(result), 0);
@@ -110,6 +112,7 @@ pid_t takeProcessId(pid_t wanted, int ready, const int release[2]) {
 // goes at once, and when its process id comes back, the name does not
 // reach the process that took it.
 TEST(Registration, GoesWithItsProcessAndPassesToNoneThatTakesItsId) {
+    SKIP_ON_BINDER_DRIVER();
     startManager();
     int result[2], release[2];
     ASSERT_EQ(pipe(result), 0);
@@ -224,7 +227,9 @@ TEST_P(Names, AreRefusedWhenTheyWouldNotPrintAsThemselves) {
     EXPECT_EQ(host.status, 1);
     EXPECT_EQ(host.err, c.hostError);
     // The host listened before it was refused; its socket went with it.
-    EXPECT_EQ(socketsInSystemPlace(), std::vector<std::string>{"servicemanager"});
+    if (!testsupport::on_binder_driver()) {
+        EXPECT_EQ(socketsInSystemPlace(), std::vector<std::string>{"servicemanager"});
+    }
 }
 
 const std::string kRefused = ": name not accepted (empty, too long, or with a control character)\n";

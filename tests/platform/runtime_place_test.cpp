@@ -16,6 +16,7 @@
 #include <testsupport/isolation.h>
 #include <testsupport/process.h>
 #include <testsupport/skip_reason.h>
+#include <testsupport/transport.h>
 #include <testsupport/users.h>
 
 namespace {
@@ -33,6 +34,7 @@ using testsupport::row_printing::operator<<;
 class RuntimePlace : public testing::TestWithParam<UnsafePlace> {};
 
 TEST_P(RuntimePlace, UnsafeOnesAreRefusedAndLeftUntouched) {
+    SKIP_ON_BINDER_DRIVER();
     if (!GetParam().make())
         TARSEL_SKIP(kRealRoot,
                     "uid " + std::to_string(testsupport::kNobody) + " is not mapped here");
@@ -103,6 +105,7 @@ std::string ownedDirectory(const std::string& path, uid_t owner, mode_t mode) {
 }
 
 TEST_P(UsersRuntimeDirectory, IsRefusedOrReplacedByTheDefault) {
+    SKIP_ON_BINDER_DRIVER();
     using testsupport::kNobody;
     if (!testsupport::can_act_as(kNobody))
         TARSEL_SKIP(kRealRoot, "uid " + std::to_string(kNobody) + " is not mapped here");
@@ -193,6 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
 // directory deeper than a socket address could spell out (108 bytes) serves
 // as well as any.
 TEST(UsersRuntimeDirectoryDeep, ServesItsUsersClients) {
+    SKIP_ON_BINDER_DRIVER();
     using testsupport::kNobody;
     if (!testsupport::can_act_as(kNobody))
         TARSEL_SKIP(kRealRoot, "uid " + std::to_string(kNobody) + " is not mapped here");

@@ -22,6 +22,7 @@
 #include <testsupport/isolation.h>
 #include <testsupport/process.h>
 #include <testsupport/skip_reason.h>
+#include <testsupport/transport.h>
 #include <testsupport/users.h>
 
 #include "platform_world.h"
@@ -75,6 +76,7 @@ std::vector<std::string> ownedBy(const std::string& dir, uid_t owner) {
 }
 
 TEST(RuntimeDirectorySwap, NeitherRedirectsTheVictimNorTouchesItsFiles) {
+    SKIP_ON_BINDER_DRIVER();
     if (!testsupport::can_act_as(kNobody) || !testsupport::can_act_as(kVictim))
         TARSEL_SKIP(kRealRoot, "other users are not mapped here");
     const std::string program = testsupport::program_path("servicemanager");

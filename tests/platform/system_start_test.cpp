@@ -25,6 +25,7 @@
 #include <testsupport/daemons.h>
 #include <testsupport/isolation.h>
 #include <testsupport/process.h>
+#include <testsupport/transport.h>
 #include <testsupport/wait.h>
 #include <utils/UniqueFd.h>
 
@@ -199,6 +200,7 @@ pid_t startActivator() {
 }
 
 TEST(SocketActivation, ManagerServesOnTheSocketItIsGiven) {
+    SKIP_ON_BINDER_DRIVER();
     const pid_t activator = startActivator();
     // The first connection starts the manager, which answers it.
     EXPECT_EQ(serviceList(), "Found 0 services:\n");
@@ -218,6 +220,7 @@ TEST(SocketActivation, ManagerServesOnTheSocketItIsGiven) {
 // before the manager could turn SO_PASSCRED on for the listener, and its
 // registrations carry their credentials all the same.
 TEST(SocketActivation, HostThatStartsTheManagerRegisters) {
+    SKIP_ON_BINDER_DRIVER();
     startActivator();
     startHost({"foo=x.IFoo"});
     EXPECT_EQ(serviceList(), "Found 1 services:\n0\tfoo: [x.IFoo]\n");
@@ -227,6 +230,7 @@ TEST(SocketActivation, HostThatStartsTheManagerRegisters) {
 // one that another process put at its address meanwhile, as the system's
 // service manager does when its socket unit starts.
 TEST(SocketRemoval, ManagerRemovesOnlyTheSocketItBound) {
+    SKIP_ON_BINDER_DRIVER();
     for (const bool replaced : {false, true}) {
         SCOPED_TRACE(replaced ? "replaced" : "its own");
         const pid_t manager = spawn(testsupport::program_command("servicemanager", {}),

@@ -14,6 +14,7 @@
 #include <binder/ConnectionLimits.h>
 #include <binder_private/ServiceManagerProtocol.h>
 #include <testsupport/skip_reason.h>
+#include <testsupport/transport.h>
 #include <testsupport/users.h>
 #include <testsupport/wire.h>
 #include <utils/UniqueFd.h>
@@ -50,6 +51,7 @@ bool readHeader(int fd, uint8_t (&header)[testsupport::wire::kHeaderSize]) {
 enum Outcome { kAsExpected, kCannotConnect, kFirstNotAPage, kLastNotShort };
 
 TEST(UnreadReplies, AUserWhoseShareIsFullGetsAShortReply) {
+    SKIP_ON_BINDER_DRIVER();
     if (!testsupport::can_act_as(testsupport::kNobody))
         TARSEL_SKIP(kRealRoot, "acting as another user, whom a user namespace does not map");
     startManagerWithManyNames();
@@ -84,6 +86,7 @@ TEST(UnreadReplies, AUserWhoseShareIsFullGetsAShortReply) {
 }
 
 TEST(UnreadReplies, AReplyNotTakenInTimeGoesWithItsConnection) {
+    SKIP_ON_BINDER_DRIVER();
     // Short, so that the drop comes long before the default deadline would.
     constexpr std::chrono::milliseconds kDeadline{300};
     startManagerWithManyNames({"--request-deadline", std::to_string(kDeadline.count())});

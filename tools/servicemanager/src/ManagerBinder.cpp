@@ -71,7 +71,11 @@ status_t ManagerBinder::addService(const Parcel& data) {
     const CallingPeer caller = callingPeer();
     const bool mayRegister =
         isTrustedUser(caller.uid, geteuid()) || mAdmitted.count(caller.uid) != 0;
-    if (!mayRegister || caller.pid == 0 || servingProcess(binder) != caller.pid) {
+    // On the driver the kernel vouches that the sender holds the binder,
+    // and a call through it reaches whoever serves it, as that caller.
+    const int32_t server = servingProcess(binder);
+    if (!mayRegister || caller.pid == 0 ||
+        (server != caller.pid && server != kServedThroughDriver)) {
         return PERMISSION_DENIED;
     }
     const std::u16string wanted = units(name);

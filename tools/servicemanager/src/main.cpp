@@ -20,6 +20,26 @@
 
 using namespace android;
 
+namespace {
+
+// How names are bound to their processes, said once at start.
+const char* bindingDescription(ProcessBinding binding) {
+    switch (binding) {
+    case ProcessBinding::PeerDescriptor:
+        return "names are bound to their processes by the kernel's process descriptors "
+               "(SO_PEERPIDFD)";
+    case ProcessBinding::IdAndStart:
+        return "names are bound to their processes by id and start time, read from /proc: this "
+               "kernel has no SO_PEERPIDFD";
+    case ProcessBinding::WaitingSender:
+        return "names are bound to their processes by the binder driver's sender, which waits "
+               "for the reply while the manager takes its process descriptor";
+    }
+    return "";
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     startProgram("servicemanager", ProgramKind::Server);
     ManagerArguments arguments;
@@ -64,18 +84,7 @@ int main(int argc, char** argv) {
             return server.watch(descriptor, [&registry, pid] { registry.dropProcess(pid); });
         },
         [&server](int descriptor) { server.unwatch(descriptor); });
-    report(Priority::Info, processBinding() == ProcessBinding::PeerDescriptor
-                               ? "names are bound to their processes by the kernel's process "
-                                 "descriptors (SO_PEERPIDFD)"
-                               : "names are bound to their processes by id and start time, "
-                                 "read from /proc: this kernel has no SO_PEERPIDFD");
+    report(Priority::Info, bindingDescription(processBinding()));
     notifyReady();
-    Daemon::ready();
-    status = server.serve();
-    if (status != OK) {
-        report(Priority::Error, statusText(status));
-        return 1;
-    }
-    return 0;
     return serveUntilStopped(server);
 }

@@ -15,9 +15,11 @@
 namespace android {
 
 class ServerLoop;
+class DriverLoop;
 
 // Serves this process's binders to other processes: one event loop over a
-// listening socket and every connection made to it.
+// listening socket and every connection made to it, or, on the kernel's
+// binder driver, over the driver's work for this process.
 class ANDROID_API BinderServer {
 public:
     using DescriptorReady = std::function<void()>;
@@ -40,6 +42,10 @@ public:
     // another process (the system's service manager) made and handed over.
     status_t listenForServiceManager(const sp<BBinder>& manager, UniqueFd listener,
                                      std::string* problem);
+
+    // One line naming the binder driver served on, for a daemon to say at
+    // start; empty on the socket stand-in.
+    static std::string transportDescription();
 
     // What clients may hold (ConnectionLimits' defaults unless set); set
     // before serve().
@@ -64,9 +70,11 @@ public:
     void stopOnTerminationSignals();
 
 private:
-    explicit BinderServer(std::unique_ptr<ServerLoop> loop);
+    BinderServer(std::unique_ptr<ServerLoop> loop, std::unique_ptr<DriverLoop> driverLoop);
 
+    // One of the two: the socket stand-in's loop, or the driver's.
     std::unique_ptr<ServerLoop> mLoop;
+    std::unique_ptr<DriverLoop> mDriverLoop;
 };
 
 }  // namespace android

@@ -18,6 +18,10 @@ struct CallingPeer {
     uint32_t uid = kUnknownUid;  // the sender's user
 };
 
+// What servingProcess() (IBinder.h) gives for a remote binder on the
+// kernel's binder driver, which tells who calls but not who serves a handle.
+constexpr int32_t kServedThroughDriver = -1;
+
 // The peer of the transaction being handled on this thread.
 ANDROID_API CallingPeer callingPeer();
 
@@ -29,6 +33,9 @@ enum class ProcessBinding {
     // Its id, and its start read when the connection was accepted; a
     // process that took the id started later. Needs /proc to show the peer.
     IdAndStart,
+    // On the kernel's binder driver: the sender of a two-way transaction,
+    // which waits in the driver for its reply while the descriptor is taken.
+    WaitingSender,
 };
 ANDROID_API ProcessBinding processBinding();
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include <binder/CallingPeer.h>
 #include <utils/Errors.h>
 #include <utils/Export.h>
 #include <utils/RefBase.h>
@@ -40,8 +41,8 @@ protected:
 };
 
 // The process that serves binder (this one for a local binder), or 0 for
-// null, for a binder of a kind that cannot leave the process, or when the
-// transport does not tell.
+// null or a binder of a kind that cannot leave the process, or
+// kServedThroughDriver (CallingPeer.h).
 ANDROID_API int32_t servingProcess(const sp<IBinder>& binder);
 
 }  // namespace android

@@ -24,7 +24,7 @@ int32_t servingProcess(const sp<IBinder>& binder) {
     ObjectRef ref;
     if (binder == nullptr || !toObjectRef(binder, &ref))
         return 0;
-    return static_cast<int32_t>(ref.process);
+    return processTransport().servingProcess(ref);
 }
 
 sp<IBinder> fromObjectRef(const ObjectRef& ref) {

@@ -6,9 +6,14 @@
 #include <csignal>
 
 #include <binder_private/ServiceManagerProtocol.h>
+#include <utils/StatusText.h>
 
 #include "objects/ObjectTable.h"
 #include "server/ServerLoop.h"
+#include "transport/driver/DriverLoop.h"
+#include "transport/driver/DriverProcess.h"
+#include "transport/driver/DriverThread.h"
+#include "transport/driver/DriverTransport.h"
 #include "transport/socket/Address.h"
 
 namespace android {
@@ -23,15 +28,32 @@ void onTerminationSignal(int) {
         server->stop();
 }
 
+// The driver's status when it cannot be used, with its one line.
+status_t driverStatus(std::string* problem) {
+    const DriverTransport* driver = driverTransport();
+    if (driver->status() != OK)
+        *problem = driver->problem();
+    return driver->status();
+}
+
 }  // namespace
 
-BinderServer::BinderServer(std::unique_ptr<ServerLoop> loop) : mLoop(std::move(loop)) {}
+BinderServer::BinderServer(std::unique_ptr<ServerLoop> loop, std::unique_ptr<DriverLoop> driverLoop)
+    : mLoop(std::move(loop)), mDriverLoop(std::move(driverLoop)) {}
 
 status_t BinderServer::create(std::unique_ptr<BinderServer>* out) {
+    if (driverTransport() != nullptr) {
+        std::unique_ptr<DriverLoop> driverLoop;
+        if (const status_t status = DriverLoop::create(&driverLoop); status != OK)
+            return status;
+        DriverThread::setDispatch(dispatch);
+        out->reset(new BinderServer(nullptr, std::move(driverLoop)));
+        return OK;
+    }
     std::unique_ptr<ServerLoop> loop;
     if (const status_t status = ServerLoop::create(&loop); status != OK)
         return status;
-    out->reset(new BinderServer(std::move(loop)));
+    out->reset(new BinderServer(std::move(loop), nullptr));
     return OK;
 }
 
@@ -41,10 +63,26 @@ BinderServer::~BinderServer() {
 }
 
 status_t BinderServer::listenForProcess(std::string* problem) {
+    // The driver delivers what is sent to this process's objects: there is
+    // no address to take.
+    if (mDriverLoop)
+        return driverStatus(problem);
     return mLoop->listen(address::processName(getpid()), problem);
 }
 
 status_t BinderServer::listenForServiceManager(const sp<BBinder>& manager, std::string* problem) {
+    if (mDriverLoop) {
+        DriverThread* thread = DriverThread::current();
+        if (thread == nullptr)
+            return driverStatus(problem);
+        ObjectTable::instance().publishAs(manager.get(), service_manager_protocol::kManagerObject);
+        const status_t status =
+            thread->becomeContextManager(service_manager_protocol::kManagerObject);
+        if (status != OK && status != ALREADY_EXISTS)
+            *problem = "cannot become the context manager of " +
+                       driverTransport()->process()->path() + ": " + statusText(status);
+        return status;
+    }
     status_t status = mLoop->listen(address::managerName(), problem);
     if (status == OK)
         ObjectTable::instance().publishAs(manager.get(), service_manager_protocol::kManagerObject);
@@ -53,6 +91,9 @@ status_t BinderServer::listenForServiceManager(const sp<BBinder>& manager, std::
 
 status_t BinderServer::listenForServiceManager(const sp<BBinder>& manager, UniqueFd listener,
                                                std::string* problem) {
+    // A socket handed over has no use on the driver.
+    if (mDriverLoop)
+        return listenForServiceManager(manager, problem);
     status_t status = mLoop->listenOn(std::move(listener), problem);
     if (status == OK)
         ObjectTable::instance().publishAs(manager.get(), service_manager_protocol::kManagerObject);
@@ -60,23 +101,44 @@ status_t BinderServer::listenForServiceManager(const sp<BBinder>& manager, Uniqu
 }
 
 void BinderServer::setLimits(const ConnectionLimits& limits) {
-    mLoop->setLimits(limits);
+    // On the driver, the receive buffer bounds what a client may send.
+    if (mLoop)
+        mLoop->setLimits(limits);
+}
+
+std::string BinderServer::transportDescription() {
+    const DriverTransport* driver = driverTransport();
+    if (driver == nullptr)
+        return std::string();
+    if (driver->process() == nullptr)
+        return "cannot use the binder driver: " + driver->problem();
+    return "serving on the binder driver at " + driver->process()->path();
 }
 
 status_t BinderServer::watch(int fd, DescriptorReady onReady) {
+    if (mDriverLoop)
+        return mDriverLoop->watch(fd, std::move(onReady));
     return mLoop->watch(fd, std::move(onReady));
 }
 
 void BinderServer::unwatch(int fd) {
-    mLoop->unwatch(fd);
+    if (mDriverLoop)
+        mDriverLoop->unwatch(fd);
+    else
+        mLoop->unwatch(fd);
 }
 
 status_t BinderServer::serve() {
+    if (mDriverLoop)
+        return mDriverLoop->run();
     return mLoop->run();
 }
 
 void BinderServer::stop() {
-    mLoop->stop();
+    if (mDriverLoop)
+        mDriverLoop->stop();
+    else
+        mLoop->stop();
 }
 
 bool BinderServer::stoppedWithin(int milliseconds) const {

@@ -45,6 +45,9 @@ public:
     virtual ObjectRef localRef(uint32_t cookie) = 0;
     virtual bool isLocal(const ObjectRef& ref, uint32_t* cookie) = 0;
 
+    // The process that serves the object ref names, for servingProcess().
+    virtual int32_t servingProcess(const ObjectRef& ref) = 0;
+
     // Who sent the transaction being handled on this thread, and a process
     // descriptor of that sender (see callingProcess()), and how that
     // descriptor is known to be the sender's (see processBinding()).

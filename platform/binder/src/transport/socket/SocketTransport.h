@@ -24,6 +24,9 @@ public:
     status_t manager(ObjectRef* out) override;
     ObjectRef localRef(uint32_t cookie) override;
     bool isLocal(const ObjectRef& ref, uint32_t* cookie) override;
+    int32_t servingProcess(const ObjectRef& ref) override {
+        return static_cast<int32_t>(ref.process);
+    }
     CallingPeer caller() override;
     status_t callerProcess(UniqueFd* out) override;
     ProcessBinding processBinding() override;

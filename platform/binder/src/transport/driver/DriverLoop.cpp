@@ -1,0 +1,115 @@
+#include "transport/driver/DriverLoop.h"
+
+#include <fcntl.h>
+#include <sys/epoll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include <utils/Descriptor.h>
+
+#include "transport/driver/DriverProcess.h"
+#include "transport/driver/DriverThread.h"
+#include "transport/driver/DriverTransport.h"
+
+namespace android {
+
+namespace {
+
+constexpr int kEventsPerWake = 64;
+
+}  // namespace
+
+status_t DriverLoop::create(std::unique_ptr<DriverLoop>* out) {
+    UniqueFd epoll;
+    if (const status_t status = takeDescriptor(epoll_create1(EPOLL_CLOEXEC), &epoll); status != OK)
+        return status;
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
+        return -errno;
+    UniqueFd wakeRead, wakeWrite;
+    if (const status_t status = takeDescriptor(ends[0], &wakeRead); status != OK) {
+        close(ends[1]);
+        return status;
+    }
+    if (const status_t status = takeDescriptor(ends[1], &wakeWrite); status != OK)
+        return status;
+    out->reset(new DriverLoop(std::move(epoll), std::move(wakeRead), std::move(wakeWrite)));
+    return OK;
+}
+
+status_t DriverLoop::watch(int fd, DescriptorReady onReady) {
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.fd = fd;
+    if (epoll_ctl(mEpoll.get(), EPOLL_CTL_ADD, fd, &event) != 0)
+        return -errno;
+    mWatched[fd] = std::move(onReady);
+    return OK;
+}
+
+void DriverLoop::unwatch(int fd) {
+    epoll_ctl(mEpoll.get(), EPOLL_CTL_DEL, fd, nullptr);
+    mWatched.erase(fd);
+}
+
+status_t DriverLoop::run() {
+    DriverTransport* transport = driverTransport();
+    DriverThread* thread = DriverThread::current();
+    if (thread == nullptr)
+        return transport != nullptr ? transport->status() : NO_INIT;
+    if (status_t status = thread->enterLooper(); status != OK)
+        return status;
+    // The driver ties a poll to the thread that makes it: this one serves.
+    const int device = transport->process()->fd();
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.fd = device;
+    if (epoll_ctl(mEpoll.get(), EPOLL_CTL_ADD, device, &event) != 0)
+        return -errno;
+    event.data.fd = mWakeRead.get();
+    if (epoll_ctl(mEpoll.get(), EPOLL_CTL_ADD, mWakeRead.get(), &event) != 0)
+        return -errno;
+    epoll_event events[kEventsPerWake];
+    while (!mStopRequested.load()) {
+        const int ready = epoll_wait(mEpoll.get(), events, kEventsPerWake, -1);
+        if (ready < 0) {
+            if (errno == EINTR)
+                continue;
+            return -errno;
+        }
+        bool driverWork = false;
+        bool woken = false;
+        // The watched descriptors first: no transaction is answered as if an
+        // event that came before it had not happened.
+        for (int i = 0; i < ready; ++i) {
+            const int fd = events[i].data.fd;
+            if (fd == device) {
+                driverWork = true;
+            } else if (fd == mWakeRead.get()) {
+                woken = true;
+            } else if (auto found = mWatched.find(fd); found != mWatched.end()) {
+                const DescriptorReady onReady = found->second;
+                onReady();
+            }
+        }
+        if (woken)
+            return OK;
+        if (driverWork) {
+            if (status_t status = thread->serveWaiting(); status != OK)
+                return status;
+        }
+    }
+    return OK;
+}
+
+void DriverLoop::stop() {
+    mStopRequested.store(true);
+    const char byte = 0;
+    if (write(mWakeWrite.get(), &byte, 1) < 0) {
+        // Full already: the loop wakes anyway.
+    }
+}
+
+}  // namespace android

@@ -1,0 +1,337 @@
+#include "transport/driver/DriverThread.h"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+
+#include <binder/ConnectionLimits.h>
+
+#include "transport/driver/DriverParcel.h"
+#include "transport/driver/DriverProcess.h"
+#include "transport/driver/DriverTransport.h"
+#include "transport/socket/CurrentProcess.h"
+
+namespace android {
+
+namespace {
+
+// Enough for several return commands at once; the largest is a transaction.
+constexpr size_t kReadSize = 256;
+
+std::atomic<Dispatch> gDispatch{nullptr};
+thread_local CallingPeer gCaller;
+
+uint32_t self() {
+    return static_cast<uint32_t>(currentProcess());
+}
+
+status_t decodeTransaction(const binder_transaction_data& transaction, Parcel* parcel) {
+    return driver_parcel::decode(
+        reinterpret_cast<const uint8_t*>(transaction.data.ptr.buffer), transaction.data_size,
+        reinterpret_cast<const binder_size_t*>(transaction.data.ptr.offsets),
+        transaction.offsets_size / sizeof(binder_size_t), self(), parcel);
+}
+
+// Makes peer the caller of this thread while a transaction is served.
+class CallerScope {
+public:
+    explicit CallerScope(const CallingPeer& peer) : mOuter(gCaller) { gCaller = peer; }
+    ~CallerScope() { gCaller = mOuter; }
+    CallerScope(const CallerScope&) = delete;
+    CallerScope& operator=(const CallerScope&) = delete;
+
+private:
+    const CallingPeer mOuter;
+};
+
+}  // namespace
+
+DriverThread* DriverThread::current() {
+    DriverTransport* transport = driverTransport();
+    if (transport == nullptr || transport->process() == nullptr)
+        return nullptr;
+    thread_local DriverThread thread(*transport->process());
+    return &thread;
+}
+
+DriverThread::~DriverThread() {
+    // Buffers still held go back before the thread does.
+    if (!mOut.empty()) {
+        binder_write_read exchange{};
+        exchange.write_buffer = reinterpret_cast<binder_uintptr_t>(mOut.data());
+        exchange.write_size = mOut.size();
+        mProcess.writeRead(&exchange);
+    }
+}
+
+void DriverThread::setDispatch(Dispatch dispatch) {
+    gDispatch.store(dispatch);
+}
+
+CallingPeer DriverThread::caller() {
+    return gCaller;
+}
+
+void DriverThread::queue(uint32_t command, const void* payload, size_t size) {
+    const size_t at = mOut.size();
+    mOut.resize(at + sizeof command + size);
+    memcpy(mOut.data() + at, &command, sizeof command);
+    if (size != 0)
+        memcpy(mOut.data() + at + sizeof command, payload, size);
+}
+
+void DriverThread::sendReferenceCommand(const DriverProcess& process, uint32_t command,
+                                        uint32_t handle) {
+    uint32_t words[2] = {command, handle};
+    binder_write_read exchange{};
+    exchange.write_buffer = reinterpret_cast<binder_uintptr_t>(words);
+    exchange.write_size = sizeof words;
+    process.writeRead(&exchange);
+}
+
+status_t DriverThread::talk(uint8_t* in, size_t inSize, size_t* received) {
+    binder_write_read exchange{};
+    exchange.write_buffer = reinterpret_cast<binder_uintptr_t>(mOut.data());
+    exchange.write_size = mOut.size();
+    exchange.read_buffer = reinterpret_cast<binder_uintptr_t>(in);
+    exchange.read_size = inSize;
+    const status_t status = mProcess.writeRead(&exchange);
+    mOut.erase(mOut.begin(), mOut.begin() + static_cast<ptrdiff_t>(exchange.write_consumed));
+    *received = exchange.read_consumed;
+    return status;
+}
+
+status_t DriverThread::transact(uint32_t handle, uint32_t code, const Parcel& data, Parcel* reply,
+                                uint32_t flags) {
+    Parcel unused;
+    if (reply == nullptr)
+        reply = &unused;
+    reply->freeData();
+    // The platform's limit, whichever transport carries the parcel.
+    if (data.dataSize() > kMaxPayloadSize)
+        return FAILED_TRANSACTION;
+    std::vector<uint8_t> bytes;
+    std::vector<binder_size_t> offsets;
+    if (status_t status =
+            driver_parcel::encode(data, static_cast<uint32_t>(currentProcess()), &bytes, &offsets);
+        status != OK) {
+        return status;
+    }
+    binder_transaction_data transaction{};
+    transaction.target.handle = handle;
+    transaction.code = code;
+    transaction.flags = flags & TF_ONE_WAY;
+    transaction.data_size = bytes.size();
+    transaction.offsets_size = offsets.size() * sizeof(binder_size_t);
+    transaction.data.ptr.buffer = reinterpret_cast<binder_uintptr_t>(bytes.data());
+    transaction.data.ptr.offsets = reinterpret_cast<binder_uintptr_t>(offsets.data());
+    queue(BC_TRANSACTION, &transaction, sizeof transaction);
+
+    // Each turn writes what is queued and waits for the driver's answer;
+    // incoming work met on the way is served in between.
+    status_t result = OK;
+    for (;;) {
+        uint8_t in[kReadSize];
+        size_t received = 0;
+        if (status_t status = talk(in, sizeof in, &received); status != OK) {
+            reply->freeData();
+            return status;
+        }
+        if (handleReturns(in, received, (flags & TF_ONE_WAY) != 0, &result, reply)) {
+            if (result != OK)
+                reply->freeData();
+            return result;
+        }
+    }
+}
+
+// True once the transaction waited for is answered, with result its status.
+bool DriverThread::handleReturns(const uint8_t* in, size_t size, bool oneWay, status_t* result,
+                                 Parcel* reply) {
+    bool done = false;
+    for (size_t at = 0; at + sizeof(uint32_t) <= size;) {
+        uint32_t command;
+        memcpy(&command, in + at, sizeof command);
+        at += sizeof command;
+        const size_t payload = _IOC_SIZE(command);
+        if (size - at < payload) {
+            *result = FAILED_TRANSACTION;
+            return true;
+        }
+        if (handleReturn(command, in + at, oneWay, result, reply))
+            done = true;
+        at += payload;
+    }
+    return done;
+}
+
+// True when command ends the transaction waited for.
+bool DriverThread::handleReturn(uint32_t command, const uint8_t* payload, bool oneWay,
+                                status_t* result, Parcel* reply) {
+    switch (command) {
+        case BR_REPLY: {
+            binder_transaction_data transaction;
+            memcpy(&transaction, payload, sizeof transaction);
+            if (reply == nullptr) {
+                // A reply no transaction here waits for.
+            } else if ((transaction.flags & TF_STATUS_CODE) != 0) {
+                int32_t status = FAILED_TRANSACTION;
+                if (transaction.data_size >= sizeof status)
+                    memcpy(&status, reinterpret_cast<const void*>(transaction.data.ptr.buffer),
+                           sizeof status);
+                *result = status != OK ? status : FAILED_TRANSACTION;
+            } else {
+                *result = decodeTransaction(transaction, reply);
+            }
+            // Given back with the next command written: the reply's handles
+            // stay valid until then.
+            queue(BC_FREE_BUFFER, &transaction.data.ptr.buffer, sizeof(binder_uintptr_t));
+            return true;
+        }
+        case BR_TRANSACTION_COMPLETE:
+            // A one-way transaction ends here: no reply follows.
+            return oneWay ? true : false;
+        case BR_DEAD_REPLY:
+            *result = DEAD_OBJECT;
+            return true;
+        case BR_FAILED_REPLY:
+        case BR_FROZEN_REPLY:
+            *result = FAILED_TRANSACTION;
+            return true;
+        case BR_ERROR: {
+            int32_t status;
+            memcpy(&status, payload, sizeof status);
+            *result = status < 0 ? status : FAILED_TRANSACTION;
+            return true;
+        }
+        case BR_TRANSACTION: {
+            binder_transaction_data transaction;
+            memcpy(&transaction, payload, sizeof transaction);
+            serveTransaction(transaction);
+            return false;
+        }
+        case BR_INCREFS:
+        case BR_ACQUIRE: {
+            // The driver's counts on a local object are acknowledged; the
+            // object's own holders keep it.
+            binder_ptr_cookie object;
+            memcpy(&object, payload, sizeof object);
+            queue(command == BR_INCREFS ? BC_INCREFS_DONE : BC_ACQUIRE_DONE, &object,
+                  sizeof object);
+            return false;
+        }
+        default:
+            // BR_NOOP, BR_RELEASE, BR_DECREFS, BR_SPAWN_LOOPER (no thread is
+            // spawned beyond the limit of none), BR_OK and the like.
+            return false;
+    }
+}
+
+void DriverThread::serveTransaction(const binder_transaction_data& transaction) {
+    Parcel data;
+    Parcel reply;
+    status_t status = decodeTransaction(transaction, &data);
+    const Dispatch dispatch = gDispatch.load();
+    if (status == OK && (dispatch == nullptr || transaction.cookie > UINT32_MAX)) {
+        status = DEAD_OBJECT;
+    } else if (status == OK) {
+        CallerScope scope(
+            CallingPeer{transaction.sender_pid, static_cast<uint32_t>(transaction.sender_euid)});
+        status = dispatch(static_cast<uint32_t>(transaction.cookie), transaction.code, data, &reply,
+                          transaction.flags);
+    }
+    if ((transaction.flags & TF_ONE_WAY) == 0)
+        sendReply(reply, status, transaction.data.ptr.buffer);
+    else
+        queue(BC_FREE_BUFFER, &transaction.data.ptr.buffer, sizeof(binder_uintptr_t));
+}
+
+void DriverThread::sendReply(const Parcel& reply, status_t status, binder_uintptr_t received) {
+    std::vector<uint8_t> bytes;
+    std::vector<binder_size_t> offsets;
+    // The platform's limit, whichever transport carries the reply.
+    if (status == OK && reply.dataSize() > kMaxPayloadSize)
+        status = FAILED_TRANSACTION;
+    if (status == OK)
+        status = driver_parcel::encode(reply, self(), &bytes, &offsets);
+    binder_transaction_data transaction{};
+    int32_t code = status;
+    if (status == OK) {
+        transaction.data_size = bytes.size();
+        transaction.offsets_size = offsets.size() * sizeof(binder_size_t);
+        transaction.data.ptr.buffer = reinterpret_cast<binder_uintptr_t>(bytes.data());
+        transaction.data.ptr.offsets = reinterpret_cast<binder_uintptr_t>(offsets.data());
+    } else {
+        transaction.flags = TF_STATUS_CODE;
+        transaction.data_size = sizeof code;
+        transaction.data.ptr.buffer = reinterpret_cast<binder_uintptr_t>(&code);
+    }
+    queue(BC_REPLY, &transaction, sizeof transaction);
+    // The request's buffer goes after the reply: a handle it holds may be
+    // in the reply too, passed on without a proxy of its own.
+    queue(BC_FREE_BUFFER, &received, sizeof received);
+    // Written now, while the bytes it points to are alive.
+    binder_write_read exchange{};
+    exchange.write_buffer = reinterpret_cast<binder_uintptr_t>(mOut.data());
+    exchange.write_size = mOut.size();
+    mProcess.writeRead(&exchange);
+    mOut.erase(mOut.begin(), mOut.begin() + static_cast<ptrdiff_t>(exchange.write_consumed));
+}
+
+status_t DriverThread::becomeContextManager(binder_uintptr_t cookie) {
+    // A manager that has just exited holds the device until the kernel has
+    // finished releasing it, soon after; one that answers a ping is alive.
+    constexpr int kTries = 100;
+    constexpr useconds_t kPause = 20 * 1000;
+    for (int tried = 1;; ++tried) {
+        const status_t status = mProcess.becomeContextManager(cookie);
+        if (status != ALREADY_EXISTS || tried == kTries)
+            return status;
+        Parcel none, reply;
+        if (transact(0, kPingTransaction, none, &reply, 0) == OK)
+            return ALREADY_EXISTS;
+        usleep(kPause);
+    }
+}
+
+status_t DriverThread::enterLooper() {
+    queue(BC_ENTER_LOOPER, nullptr, 0);
+    binder_write_read exchange{};
+    exchange.write_buffer = reinterpret_cast<binder_uintptr_t>(mOut.data());
+    exchange.write_size = mOut.size();
+    const status_t status = mProcess.writeRead(&exchange);
+    mOut.clear();
+    return status;
+}
+
+status_t DriverThread::serveWaiting() {
+    for (;;) {
+        pollfd ready{mProcess.fd(), POLLIN, 0};
+        if (poll(&ready, 1, 0) <= 0 && mOut.empty())
+            return OK;
+        uint8_t in[kReadSize];
+        size_t received = 0;
+        const bool readable = (ready.revents & POLLIN) != 0;
+        binder_write_read exchange{};
+        exchange.write_buffer = reinterpret_cast<binder_uintptr_t>(mOut.data());
+        exchange.write_size = mOut.size();
+        if (readable) {
+            exchange.read_buffer = reinterpret_cast<binder_uintptr_t>(in);
+            exchange.read_size = sizeof in;
+        }
+        const status_t status = mProcess.writeRead(&exchange);
+        mOut.erase(mOut.begin(), mOut.begin() + static_cast<ptrdiff_t>(exchange.write_consumed));
+        received = exchange.read_consumed;
+        if (status != OK)
+            return status;
+        status_t unused = OK;
+        handleReturns(in, received, false, &unused, nullptr);
+        if (!readable && mOut.empty())
+            return OK;
+    }
+}
+
+}  // namespace android

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <linux/android/binder.h>
+
+#include <cstdint>
+#include <vector>
+
+#include <binder/CallingPeer.h>
+#include <binder/Parcel.h>
+#include <utils/Errors.h>
+
+#include "transport/Transport.h"
+
+namespace android {
+
+class DriverProcess;
+
+// IBinder::PING_TRANSACTION ('_PNG'), as the layer above names it: what
+// every object, the service manager first, answers OK.
+constexpr uint32_t kPingTransaction = 0x5F504E47;
+
+// One thread's conversation with the binder driver: the commands it has yet
+// to write, the transactions it sends and waits for, and the ones it serves.
+// A handle received in a parcel stays valid until the thread's next
+// transaction: the driver's buffer, which holds it, is given back then.
+class DriverThread {
+public:
+    // This thread's, made on first use. Null when the process is not on the
+    // driver.
+    static DriverThread* current();
+
+    // Where incoming transactions go, set by the server before it serves.
+    static void setDispatch(Dispatch dispatch);
+
+    // Sends a transaction to handle and waits for its answer: the reply, the
+    // status of an error reply, DEAD_OBJECT when the target is gone,
+    // FAILED_TRANSACTION when the driver could not deliver it. Any status
+    // but OK leaves reply empty.
+    status_t transact(uint32_t handle, uint32_t code, const Parcel& data, Parcel* reply,
+                      uint32_t flags);
+
+    // Makes this process the device's context manager, serving the local
+    // object cookie. ALREADY_EXISTS when a live manager answers at handle 0.
+    status_t becomeContextManager(binder_uintptr_t cookie);
+
+    // Makes this thread a looper that serves what the driver queues for the
+    // process.
+    status_t enterLooper();
+    // Serves every piece of work waiting for this thread, without waiting
+    // for more.
+    status_t serveWaiting();
+
+    // The sender of the transaction this thread is serving.
+    static CallingPeer caller();
+
+    // Writes one reference command on handle at once, from any thread.
+    static void sendReferenceCommand(const DriverProcess& process, uint32_t command,
+                                     uint32_t handle);
+
+    explicit DriverThread(const DriverProcess& process) : mProcess(process) {}
+    ~DriverThread();
+    DriverThread(const DriverThread&) = delete;
+    DriverThread& operator=(const DriverThread&) = delete;
+
+private:
+    status_t talk(uint8_t* in, size_t inSize, size_t* received);
+    bool handleReturns(const uint8_t* in, size_t size, bool oneWay, status_t* result,
+                       Parcel* reply);
+    bool handleReturn(uint32_t command, const uint8_t* payload, bool oneWay, status_t* result,
+                      Parcel* reply);
+    void serveTransaction(const binder_transaction_data& transaction);
+    // Replies to the transaction that came in buffer received, then gives
+    // the buffer back.
+    void sendReply(const Parcel& reply, status_t status, binder_uintptr_t received);
+    void queue(uint32_t command, const void* payload, size_t size);
+
+    const DriverProcess& mProcess;
+    std::vector<uint8_t> mOut;
+};
+
+}  // namespace android
