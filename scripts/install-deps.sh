@@ -12,45 +12,26 @@ packages_for() {
         bench) echo libbenchmark-dev gnuplot-nox bsdextrautils ;;
         sanitize) echo clang libclang-rt-dev ;;
         lint) echo clang-tidy clang-format ;;
-        package) echo cmake ninja-build scdoc dpkg-dev debhelper file lintian mmdebstrap apt-file g++-arm-linux-gnueabihf qemu-user ;;
+        package) echo dpkg-dev file lintian mmdebstrap apt-file autopkgtest g++-arm-linux-gnueabihf qemu-user qemu-system-x86 busybox-static cpio ;;
         *) echo "install-deps.sh: unknown group $1" >&2; exit 2 ;;
     esac
 }
 
-# Architectures whose package lists apt must have: the armhf package's
-# dependencies are read from the armhf C and C++ libraries' own packages
-# (downloaded by debian/cross-libraries.sh, never installed).
-architectures_for() {
-    case "$1" in
-        package) echo armhf ;;
-    esac
-}
-
 missing=()
-foreign=()
 for group in "$@"; do
-    for arch in $(architectures_for "$group"); do
-        dpkg --print-foreign-architectures | grep -qx "$arch" || foreign+=("$arch")
-    done
     for package in $(packages_for "$group"); do
         if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
             missing+=("$package")
         fi
     done
 done
-[ ${#missing[@]} -eq 0 ] && [ ${#foreign[@]} -eq 0 ] && exit 0
+[ ${#missing[@]} -eq 0 ] && exit 0
 
 if [ "$(id -u)" -ne 0 ]; then
-    echo "Missing packages or architectures. Add them with:" >&2
-    for arch in "${foreign[@]}"; do
-        echo "  sudo dpkg --add-architecture $arch" >&2
-    done
+    echo "Missing packages. Add them with:" >&2
     echo "  sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
     exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive
-for arch in "${foreign[@]}"; do
-    dpkg --add-architecture "$arch"
-done
 apt-get update -q
-[ ${#missing[@]} -eq 0 ] || apt-get install -y -q --no-install-recommends "${missing[@]}"
+apt-get install -y -q --no-install-recommends "${missing[@]}"
