@@ -100,8 +100,10 @@ unshare --mount --net --pid --fork sh -euc '
         autopkgtest --ignore-restrictions=breaks-testbed,isolation-container \
         "/tmp/$2" /tmp/source/ -- null' sh "$PWD/build/autopkgtest/root" "$(basename "$deb")" \
     >build/autopkgtest/log 2>&1 || { tail -40 build/autopkgtest/log >&2; exit 1; }
-grep -E '^installed-package +PASS' build/autopkgtest/log
+grep -E '^installed-package +PASS' build/autopkgtest/log | tail -1
 rm -rf build/autopkgtest/root
+
+tests/package/boot_test.sh "$deb"
 
 echo "== rebuilt, byte for byte"
 mkdir -p build/deb/first
