@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Builds the Debian packages with dpkg-buildpackage, from a copy of the
 # source tree in build/deb/ARCH/, so that the build's results stay in
-# build/: amd64 natively, armhf as a cross build, both in a bookworm build
-# chroot with no network (scripts/package/build-chroot.sh). Checks each with lintian
-# (no error, no warning) and runs its programs from the package unpacked
-# (armhf under qemu), tests the amd64 package installed in a fresh
-# bookworm (tests/package/installed_package_test.sh), checks that no
-# installed path is another Debian package's (apt-file), and builds amd64
-# once more to find it byte-identical.
+# build/: amd64 natively, armhf as a cross build, both with no network in
+# a bookworm build chroot made once and kept in build/chroot
+# (scripts/package/cached-root.sh). Checks each with lintian (no error, no
+# warning) and runs its programs from the package unpacked (armhf under
+# qemu), checks that no installed path is another Debian package's
+# (apt-file), runs the package's autopkgtest on the amd64 package installed
+# in a fresh bookworm (tests/package/installed_package_test.sh), boots it
+# under systemd on Debian 12's kernel (tests/package/boot_test.sh), and
+# builds amd64 once more to find it byte-identical.
 # Usage: package.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."

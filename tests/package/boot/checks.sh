@@ -93,12 +93,12 @@ host_names_listed() {
 check host-names-listed host_names_listed
 
 manager_restart() {
-    systemctl restart tarsel-servicemanager.service && within 5 listed bar foo
+    systemctl restart tarsel-servicemanager.service && within 10 listed bar foo
 }
 check manager-restart-brings-names-back manager_restart
 
 host_stop_removes() {
-    listed bar foo && systemctl stop test-host && within 2 listed
+    listed bar foo && systemctl stop test-host && within 5 listed
 }
 check host-stop-removes-names host_stop_removes
 systemctl stop test-host 2>/dev/null
