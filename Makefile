@@ -83,11 +83,12 @@ bench:
 	cmake --build --preset bench -j $(JOBS)
 	bench/run.sh build/bench
 
-# The Debian packages for amd64 and armhf (dpkg-buildpackage), each checked
-# with lintian; the amd64 one installed and run in a fresh bookworm, and
-# rebuilt byte for byte.
+# The Debian packages for amd64 and armhf (dpkg-buildpackage in a build
+# chroot, with no network), each checked with lintian; the amd64 one tested
+# by its autopkgtest, booted under systemd in a guest, and rebuilt byte for
+# byte.
 package:
-	scripts/install-deps.sh build armhf package
+	scripts/install-deps.sh armhf package
 	JOBS=$(JOBS) scripts/package.sh
 
 clean:

@@ -40,7 +40,7 @@ install(TARGETS bristane LIBRARY DESTINATION ${TARSEL_INSTALL_MODULEDIR})
 # own means (TARSEL_INSTALL_DOCS OFF). The changelog is compressed at the
 # highest level, with no name or time stamp in the gzip header, so that an
 # install is the same every time.
-option(TARSEL_INSTALL_DOCS "Install the copyright file and the changelog into the doc directory" ON)
+option(TARSEL_INSTALL_DOCS "Install the licence and the changelog into the doc directory" ON)
 set(changelog_gz ${CMAKE_BINARY_DIR}/doc/changelog.gz)
 add_custom_command(OUTPUT ${changelog_gz}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/doc
@@ -49,6 +49,6 @@ add_custom_command(OUTPUT ${changelog_gz}
   VERBATIM)
 add_custom_target(doc_changelog ALL DEPENDS ${changelog_gz})
 if(TARSEL_INSTALL_DOCS)
-  install(FILES ${PROJECT_SOURCE_DIR}/debian/copyright ${changelog_gz}
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${changelog_gz}
     DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()

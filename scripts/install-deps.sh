@@ -14,19 +14,17 @@ packages_for() {
         bench) echo libbenchmark-dev gnuplot-nox bsdextrautils ;;
         sanitize) echo clang libclang-rt-dev ;;
         lint) echo clang-tidy clang-format ;;
-        package) echo cmake ninja-build scdoc dpkg-dev debhelper file lintian mmdebstrap apt-file g++-arm-linux-gnueabihf qemu-user ;;
+        package) echo dpkg-dev file lintian mmdebstrap apt-file autopkgtest g++-arm-linux-gnueabihf qemu-user qemu-system-x86 busybox-static cpio ;;
         *) echo "install-deps.sh: unknown group $1" >&2; exit 2 ;;
     esac
 }
 
-# Architectures whose package lists apt must have: the armhf package's
-# dependencies are read from the armhf C and C++ libraries' own packages
-# (downloaded by debian/cross-libraries.sh, never installed), and the ARM
-# guest boots the armhf kernel and busybox packages (downloaded by
-# scripts/guest/prepare, never installed).
+# Architectures whose package lists apt must have: the ARM guest boots the
+# armhf kernel and busybox packages (downloaded by scripts/guest/prepare,
+# never installed).
 architectures_for() {
     case "$1" in
-        package | guest-armhf) echo armhf ;;
+        guest-armhf) echo armhf ;;
     esac
 }
 

@@ -42,7 +42,7 @@ TEST_F(InstalledTreeTest, HoldsTheProgramsLibrariesAndModuleAndNothingElse) {
                                         kLibs + "/libutils.so"}));
     EXPECT_EQ(tree_->files_under("include"), std::vector<std::string>{});
     EXPECT_EQ(tree_->files_under(kDocs),
-              (std::vector<std::string>{kDocs + "/changelog.gz", kDocs + "/copyright"}));
+              (std::vector<std::string>{kDocs + "/LICENSE", kDocs + "/changelog.gz"}));
 }
 
 // Every run path is relative to the binary: a path into the build tree
