@@ -38,7 +38,7 @@ test-armhf: build-host
 # run it otherwise (scripts/guest/). DRIVER_RUN=required makes a failure
 # there fail the target; advisory reports it, and fails only when no guest
 # runs the tests.
-DRIVER_RUN ?= advisory
+DRIVER_RUN ?= required
 test-driver: build-host
 	scripts/install-deps.sh guest
 	scripts/guest/prepare build/guest

@@ -29,10 +29,14 @@ uint32_t self() {
 }
 
 status_t decodeTransaction(const binder_transaction_data& transaction, Parcel* parcel) {
+    // The driver's sizes are 64 bits wide on every target; they count bytes
+    // of this process's receive buffer, which a size_t spans.
     return driver_parcel::decode(
-        reinterpret_cast<const uint8_t*>(transaction.data.ptr.buffer), transaction.data_size,
-        reinterpret_cast<const binder_size_t*>(transaction.data.ptr.offsets),
-        transaction.offsets_size / sizeof(binder_size_t), self(), parcel);
+        reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(transaction.data.ptr.buffer)),
+        static_cast<size_t>(transaction.data_size),
+        reinterpret_cast<const binder_size_t*>(
+            static_cast<uintptr_t>(transaction.data.ptr.offsets)),
+        static_cast<size_t>(transaction.offsets_size / sizeof(binder_size_t)), self(), parcel);
 }
 
 // Makes peer the caller of this thread while a transaction is served.
@@ -100,7 +104,7 @@ status_t DriverThread::talk(uint8_t* in, size_t inSize, size_t* received) {
     exchange.read_size = inSize;
     const status_t status = mProcess.writeRead(&exchange);
     mOut.erase(mOut.begin(), mOut.begin() + static_cast<ptrdiff_t>(exchange.write_consumed));
-    *received = exchange.read_consumed;
+    *received = static_cast<size_t>(exchange.read_consumed);
     return status;
 }
 
@@ -324,7 +328,7 @@ status_t DriverThread::serveWaiting() {
         }
         const status_t status = mProcess.writeRead(&exchange);
         mOut.erase(mOut.begin(), mOut.begin() + static_cast<ptrdiff_t>(exchange.write_consumed));
-        received = exchange.read_consumed;
+        received = static_cast<size_t>(exchange.read_consumed);
         if (status != OK)
             return status;
         status_t unused = OK;
