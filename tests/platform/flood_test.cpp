@@ -14,6 +14,7 @@
 #include <testsupport/flood.h>
 #include <testsupport/proc_status.h>
 #include <testsupport/process.h>
+#include <testsupport/wait.h>
 #include <testsupport/wire.h>
 
 #include "platform_world.h"
@@ -34,6 +35,10 @@ constexpr auto kOwnerServedWithin = std::chrono::seconds(10);
 #else
 constexpr auto kOwnerServedWithin = std::chrono::seconds(1);
 #endif
+
+// A daemon gives back what a flood made it hold within a second; the
+// bound leaves room for a loaded machine.
+constexpr auto kGivenBackWithin = std::chrono::seconds(3);
 
 struct FloodKind {
     const char* what;
@@ -193,7 +198,14 @@ TEST_P(FloodFromAnotherUser, KeepsTheDaemonSmallAliveAndServing) {
         churn->stop();
     floods.clear();
     const auto servedAfter = expectOwnerServed("after the flood", manyNames);
-    const testsupport::ResidentSize after = testsupport::resident_size(daemon);
+    // What the flood made the daemon hold goes back to the system soon after.
+    testsupport::ResidentSize after;
+    testsupport::wait_until(
+        [&] {
+            after = testsupport::resident_size(daemon);
+            return after.now_kib < kAfterBoundKib;
+        },
+        kGivenBackWithin);
 
     printf(
         "%s: peak %zu KiB, %zu KiB during, %zu KiB after; %zu of %zu connections sent all; "

@@ -1,5 +1,7 @@
 #include <startup/Program.h>
 
+#include <malloc.h>
+
 #include <startup/DescriptorLimit.h>
 #include <startup/Report.h>
 #include <startup/StandardStreams.h>
@@ -8,14 +10,21 @@ namespace {
 
 const char* gName = "";
 
+// A server's buffers from this size on, such as a large request, reply or
+// list page, are mapped on their own, so that freeing one gives its memory
+// back to the system at once; its loop trims the heap for the smaller ones.
+constexpr int kServerMappedBufferSize = 64 * 1024;
+
 }  // namespace
 
 void startProgram(const char* name, ProgramKind kind) {
     gName = name;
     if (!ensureStandardStreams())
         failCall("open /dev/null");
-    if (kind == ProgramKind::Server)
+    if (kind == ProgramKind::Server) {
         raiseDescriptorLimit();
+        mallopt(M_MMAP_THRESHOLD, kServerMappedBufferSize);
+    }
 }
 
 const char* programName() {
