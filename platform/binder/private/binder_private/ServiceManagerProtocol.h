@@ -22,12 +22,17 @@ enum Code : uint32_t {
     kListServices = 2,
     // data: s16 name, binder. status: OK, ALREADY_EXISTS, PERMISSION_DENIED,
     // BAD_VALUE for a name that is not accepted (see kMaxNameLength),
-    // kOverLimit past the registering user's limits.
+    // kOverLimit past the registering user's limits, kOverProcessLimit
+    // from one process too many.
     kAddService = 3,
 };
 
 // A registration past what its user may hold (see kMaxNamesPerUser).
 constexpr status_t kOverLimit = -EDQUOT;
+// A registration from one process more than the manager keeps for its
+// user: each registering process held counts as one of the user's
+// connections (ConnectionLimits::connectionsPerUser).
+constexpr status_t kOverProcessLimit = -EMFILE;
 
 // What a registering user other than root and the manager's own may hold at
 // once: names, and their text in bytes of UTF-16.
