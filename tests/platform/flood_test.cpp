@@ -4,6 +4,7 @@
 // root.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -40,6 +41,21 @@ constexpr auto kOwnerServedWithin = std::chrono::seconds(1);
 // bound leaves room for a loaded machine.
 constexpr auto kGivenBackWithin = std::chrono::seconds(3);
 
+// Under a busy flood the owner's check takes a few milliseconds and its
+// listing of 1,000 names little more than idle (the benchmark's ratio); the
+// best of a few tries is held to these, with a margin for a loaded machine
+// that still fails a loop that serves connections rather than users, under
+// which these took many seconds.
+#ifdef TARSEL_SANITIZED
+constexpr auto kOwnerCheckWithin = std::chrono::seconds(10);
+#else
+constexpr auto kOwnerCheckWithin = std::chrono::milliseconds(100);
+#endif
+constexpr int kOwnerListSlowdown = 2;
+constexpr auto kOwnerListMargin = std::chrono::seconds(2);
+constexpr int kOwnerCheckTries = 5;
+constexpr int kOwnerListTries = 3;
+
 struct FloodKind {
     const char* what;
     size_t connections;          // of each flooding user
@@ -48,6 +64,8 @@ struct FloodKind {
     bool churn = false;          // two processes connecting and closing instead
     size_t daemonDescriptors = 16384;
     size_t names = 0;  // names the manager lists besides the host's
+    testsupport::Flood::Pace pace = testsupport::Flood::Pace::Once;
+    size_t hostNames = 1;  // the host's names: a, then s1, s2...
 };
 
 // The first byte of a header: a started message that never goes on.
@@ -96,6 +114,45 @@ FloodKind fourUsersAtTheDescriptorLimit() {
     FloodKind kind{"FourUsersHoldingDescriptorsAt1024", 256, {}};
     kind.users = 4;
     kind.daemonDescriptors = 1024;
+    return kind;
+}
+
+// A busy flood: every connection asks again as soon as it has its reply.
+FloodKind busy(const char* what, size_t users, std::vector<uint8_t> bytes, bool churn) {
+    FloodKind kind{what, 256, std::move(bytes)};
+    kind.users = users;
+    kind.churn = churn;
+    kind.pace = testsupport::Flood::Pace::Busy;
+    kind.hostNames = 1000;
+    return kind;
+}
+
+std::vector<uint8_t> pingRequest(uint32_t object) {
+    return request_frame(object, 0x5F504E47, {});  // PING_TRANSACTION
+}
+
+// An echo of a few values, answered with their copy.
+std::vector<uint8_t> smallEchoRequest() {
+    std::vector<uint8_t> values;
+    for (int i = 0; i < 64; ++i)
+        values.insert(values.end(), {1, 0, 0, 0, 7, 0, 0, 0});  // i32 7
+    return request_frame(1, 1, values);
+}
+
+// Sixteen users, each with unread echo replies just under its share: what
+// all of them could hold together is far past the total.
+FloodKind sixteenUsersUnderTheirShares() {
+    FloodKind kind = unreadEchoReplies();
+    kind.what = "SixteenUsersEachUnderItsShare";
+    kind.connections = 7;
+    kind.users = 16;
+    return kind;
+}
+
+// Requests of 60,000 bytes, a size the heap serves, answered and held.
+FloodKind heapPinning(size_t users, const char* what) {
+    FloodKind kind{what, 256, request_frame(1, 1, std::vector<uint8_t>(60000, 0))};
+    kind.users = users;
     return kind;
 }
 
@@ -157,6 +214,31 @@ std::chrono::milliseconds expectOwnerServed(const char* when, bool manyNames) {
     return took;
 }
 
+// The host's arguments: names a, s1, s2... up to count, of one interface.
+std::vector<std::string> hostArguments(size_t count) {
+    std::vector<std::string> arguments = {"a=x.IA"};
+    for (size_t i = 1; i < count; ++i)
+        arguments.push_back("s" + std::to_string(i) + "=x.IA");
+    return arguments;
+}
+
+// The best time of a few runs of the owner's service command, each of which
+// must succeed and print a first line of firstLine.
+std::chrono::milliseconds bestOwnerTime(const char* when, const std::vector<std::string>& args,
+                                        const std::string& firstLine, int tries) {
+    auto best = std::chrono::milliseconds::max();
+    for (int i = 0; i < tries; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        testsupport::RunResult run = testsupport::run_program("service", args);
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - start);
+        EXPECT_EQ(run.status, 0) << when << ": " << run.err;
+        EXPECT_EQ(run.out.substr(0, run.out.find('\n') + 1), firstLine) << when;
+        best = std::min(best, took);
+    }
+    return best;
+}
+
 class FloodFromAnotherUser : public testing::TestWithParam<FloodCase> {};
 
 TEST_P(FloodFromAnotherUser, KeepsTheDaemonSmallAliveAndServing) {
@@ -169,7 +251,7 @@ TEST_P(FloodFromAnotherUser, KeepsTheDaemonSmallAliveAndServing) {
 #endif
     startDaemon("servicemanager", platform_world::staleNameArguments(c.flood.names),
                 {c.target == Target::Manager, c.addressSpaceLimited, c.flood.daemonDescriptors});
-    startDaemon("servicehost", {"a=x.IA"},
+    startDaemon("servicehost", hostArguments(c.flood.hostNames),
                 {c.target == Target::Host, c.addressSpaceLimited, c.flood.daemonDescriptors});
     const char* program = c.target == Target::Manager ? "servicemanager" : "servicehost";
     const pid_t daemon = testsupport::find_process(program);
@@ -179,25 +261,46 @@ TEST_P(FloodFromAnotherUser, KeepsTheDaemonSmallAliveAndServing) {
                                     : testsupport::wire::process_address(daemon);
 
     const bool manyNames = c.flood.names > 0;
+    const bool busy = c.flood.pace == testsupport::Flood::Pace::Busy;
+    const std::string listed = "Found " + std::to_string(c.flood.hostNames) + " services:\n";
+    const auto idleList = busy ? bestOwnerTime("idle", {"list"}, listed, kOwnerListTries)
+                               : std::chrono::milliseconds(0);
 
     std::unique_ptr<testsupport::ConnectChurn> churn;
     std::vector<std::unique_ptr<testsupport::Flood>> floods;
     size_t fullySent = 0;
-    if (c.flood.churn)
-        churn = std::make_unique<testsupport::ConnectChurn>(address, 2);
+    // Churn by a user of its own, below the flooding ones.
+    if (c.flood.churn) {
+        churn = std::make_unique<testsupport::ConnectChurn>(
+            address, 2, static_cast<uid_t>(testsupport::kNobody - (busy ? c.flood.users : 0)));
+    }
     for (size_t user = 0; user < c.flood.users; ++user) {
-        floods.push_back(
-            std::make_unique<testsupport::Flood>(address, c.flood.connections, c.flood.bytes,
-                                                 static_cast<uid_t>(testsupport::kNobody - user)));
+        floods.push_back(std::make_unique<testsupport::Flood>(
+            address, c.flood.connections, c.flood.bytes,
+            static_cast<uid_t>(testsupport::kNobody - user), c.flood.pace));
         ASSERT_TRUE(floods.back()->wait_ready()) << floods.back()->error();
         fullySent += floods.back()->fully_sent();
     }
-    const auto servedDuring = expectOwnerServed("during the flood", manyNames);
+    std::chrono::milliseconds servedDuring;
+    if (busy) {
+        const auto check =
+            bestOwnerTime("checked during", {"check", "a"}, "Service a: found\n", kOwnerCheckTries);
+        servedDuring = bestOwnerTime("listed during", {"list"}, listed, kOwnerListTries);
+        EXPECT_LT(check, kOwnerCheckWithin) << "the owner's check";
+        EXPECT_LE(servedDuring, kOwnerListSlowdown * idleList + kOwnerListMargin)
+            << "the owner's list, " << idleList.count() << " ms idle";
+        printf("owner's check in %lld ms, list in %lld ms (%lld ms idle)\n",
+               static_cast<long long>(check.count()), static_cast<long long>(servedDuring.count()),
+               static_cast<long long>(idleList.count()));
+    } else {
+        servedDuring = expectOwnerServed("during the flood", manyNames);
+    }
     const testsupport::ResidentSize during = testsupport::resident_size(daemon);
     if (churn != nullptr)
         churn->stop();
     floods.clear();
-    const auto servedAfter = expectOwnerServed("after the flood", manyNames);
+    const auto servedAfter = busy ? bestOwnerTime("listed after", {"list"}, listed, 1)
+                                  : expectOwnerServed("after the flood", manyNames);
     // What the flood made the daemon hold goes back to the system soon after.
     testsupport::ResidentSize after;
     testsupport::wait_until(
@@ -232,6 +335,25 @@ std::vector<FloodCase> floodCases() {
     }
     cases.push_back({Target::Host, unreadEchoReplies(), false});
     cases.push_back({Target::Manager, unreadListPages(), false});
+    const std::vector<uint8_t> page = testsupport::wire::first_list_page_request();
+    for (bool churn : {false, true}) {
+        cases.push_back({Target::Manager,
+                         busy(churn ? "BusyListPagesWithChurn" : "BusyListPages", 1, page, churn),
+                         false});
+        cases.push_back({Target::Manager,
+                         busy(churn ? "BusyListPagesOf4UsersWithChurn" : "BusyListPagesOf4Users", 4,
+                              page, churn),
+                         false});
+    }
+    cases.push_back({Target::Host, busy("BusyPings", 1, pingRequest(1), false), false});
+    cases.push_back({Target::Host, busy("BusyPingsOf4Users", 4, pingRequest(1), false), false});
+    cases.push_back({Target::Host, busy("BusyEchoes", 1, smallEchoRequest(), false), false});
+    cases.push_back({Target::Host, busy("BusyEchoesOf4Users", 4, smallEchoRequest(), true), false});
+    cases.push_back({Target::Host, sixteenUsersUnderTheirShares(), false});
+    for (Target target : {Target::Manager, Target::Host}) {
+        cases.push_back({target, heapPinning(1, "HeapPinnedBy60000ByteRequests"), false});
+        cases.push_back({target, heapPinning(4, "HeapPinnedBy60000ByteRequestsOf4Users"), false});
+    }
     return cases;
 }
 

@@ -594,25 +594,27 @@ TEST_F(OtherUser, ASquattedNameReturnsToItsTrustedHostAtOnce) {
 // refused long before the manager runs short, and the owner is served and
 // root's new host registers.
 TEST_F(OtherUser, RegistrantProcessesCountAgainstTheirUsersShare) {
-    testsupport::start_daemon("servicemanager", {"--daemon", "--allow-uid", std::to_string(kNobody)},
+    testsupport::start_daemon("servicemanager",
+                              {"--daemon", "--allow-uid", std::to_string(kNobody)},
                               {"prlimit", "--nofile=1024"});
     startHost({"a=x.IA"});
     constexpr size_t kProcesses = 1100;
-    testsupport::ReleasedChildren registrants(kProcesses, [](size_t index, int report, int release) {
-        if (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
-            setresuid(kNobody, kNobody, kNobody) != 0)
-            _exit(1);
-        const int fd = wire::connect_to(wire::manager_address());
-        const int32_t status =
-            fd < 0 ? 1 : askManager(fd, registrationOf("p" + std::to_string(index)));
-        close(fd);
-        if (write(report, &status, sizeof status) != sizeof status)
-            _exit(1);
-        char byte;
-        while (read(release, &byte, 1) < 0 && errno == EINTR) {
-        }
-        _exit(0);
-    });
+    testsupport::ReleasedChildren registrants(
+        kProcesses, [](size_t index, int report, int release) {
+            if (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
+                setresuid(kNobody, kNobody, kNobody) != 0)
+                _exit(1);
+            const int fd = wire::connect_to(wire::manager_address());
+            const int32_t status =
+                fd < 0 ? 1 : askManager(fd, registrationOf("p" + std::to_string(index)));
+            close(fd);
+            if (write(report, &status, sizeof status) != sizeof status)
+                _exit(1);
+            char byte;
+            while (read(release, &byte, 1) < 0 && errno == EINTR) {
+            }
+            _exit(0);
+        });
     ASSERT_EQ(registrants.size(), kProcesses);
     size_t accepted = 0, refused = 0, other = 0;
     for (size_t i = 0; i < kProcesses; ++i) {

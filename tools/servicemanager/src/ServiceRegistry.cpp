@@ -104,8 +104,7 @@ status_t ServiceRegistry::holdProcess(Registrant& registrant) {
     // Held only once its exit is watched: a name whose process could not be
     // watched would outlive it.
     if (mWatch) {
-        const status_t watched =
-            mWatch(registrant.process.get(), registrant.pid, registrant.uid);
+        const status_t watched = mWatch(registrant.process.get(), registrant.pid, registrant.uid);
         if (watched != OK)
             return watched;
     }

@@ -61,7 +61,7 @@ private:
     struct Entry {
         uint64_t number = 0;
         sp<IBinder> binder;
-        pid_t holder = 0;  // 0 while the name is stale
+        pid_t holder = 0;    // 0 while the name is stale
         bool stale = false;  // listed from the start, stale when not held
     };
     struct Process {

@@ -117,8 +117,7 @@ void PeerConnection::answer() {
     auto reply = std::make_unique<Parcel>();
     Parcel data;
     status_t status;
-    sp<BBinder> target =
-        mIn.unfunded() ? nullptr : ObjectTable::instance().find(request.objectId);
+    sp<BBinder> target = mIn.unfunded() ? nullptr : ObjectTable::instance().find(request.objectId);
     if (mIn.unfunded()) {
         status = NO_MEMORY;
     } else if (target == nullptr) {

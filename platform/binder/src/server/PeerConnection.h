@@ -20,12 +20,11 @@ namespace android {
 class PeerLimits;
 
 // The serving end of one client's connection, non-blocking, served a step
-// at a time by the loop. It answers one request at a time: while a reply has not been taken by the client, no
-// further request of that client is read, so a client that stops reading
-// holds up nobody but itself. It holds at most one request and one reply,
-// each counted against the connecting user's share and freed once done
-// with. It asks limits to admit it as one of user's connections, and leaves
-// its share when it goes.
+// at a time by the loop. It answers one request at a time: while a reply has not been taken by the
+// client, no further request of that client is read, so a client that stops reading holds up nobody
+// but itself. It holds at most one request and one reply, each counted against the connecting
+// user's share and freed once done with. It asks limits to admit it as one of user's connections,
+// and leaves its share when it goes.
 class PeerConnection {
 public:
     using Clock = InputBuffer::Clock;

@@ -30,7 +30,7 @@ constexpr int kWaitsPerTurn = 32;
 // Connections accepted per turn at most: the owner's connect waits behind
 // a queue of others' for a few turns, yet connecting in a loop cannot keep
 // the loop from serving.
-constexpr int kAcceptsPerTurn = 256;
+constexpr int kAcceptsPerTurn = 16;
 // Freed bytes past which memory goes back to the system: once the loop has
 // nothing to do, and while it is busy, past the larger figure.
 constexpr size_t kTrimWhenIdle = 1024 * 1024;
