@@ -36,6 +36,14 @@ constexpr int kAcceptsPerTurn = 16;
 constexpr size_t kTrimWhenIdle = 1024 * 1024;
 constexpr size_t kTrimWhenBusy = 16 * 1024 * 1024;
 
+// Other users' work (their steps, and accepting) takes at most half of the
+// loop's time, so that under their floods the loop still rests between
+// turns: the scheduler then runs it at once when the owner's request comes,
+// instead of after the rest of a machine it shares. Unused time is kept
+// for a burst up to the cap.
+constexpr int kUntrustedShareDivisor = 2;
+constexpr auto kMostUntrustedCredit = std::chrono::milliseconds(5);
+
 // Edge-triggered: a connection is told of once per change, and the loop
 // keeps what it was told until a read or write finds nothing.
 constexpr uint32_t kPeerEvents = EPOLLIN | EPOLLOUT | EPOLLRDHUP | EPOLLET;
@@ -178,6 +186,14 @@ void ServerLoop::acceptBatch() {
     }
 }
 
+void ServerLoop::acceptWithinCredit() {
+    // Connecting in a loop is other users' work too, though the owner's
+    // connect is never held back for it.
+    refillCredit(Clock::now());
+    acceptBatch();
+    chargeUntrusted();
+}
+
 void ServerLoop::keep(UniqueFd fd, uid_t user) {
     mIdle.emplace_back(std::move(fd), mLimits, user, mLimits.trusted(user));
     ServedPeer& peer = mIdle.back();
@@ -255,9 +271,11 @@ void ServerLoop::closeOverdue(Clock::time_point now) {
 }
 
 int ServerLoop::waitTimeout() const {
-    if (!mTurns.empty())
+    if (mTurns.trustedWaiting() > 0)
         return 0;
     Clock::time_point wake = Clock::time_point::max();
+    if (!mTurns.empty())
+        wake = mCreditAt - mUntrustedCredit * kUntrustedShareDivisor;
     if (!mListening)
         wake = mListenerRestsUntil;
     if (!mBusy.empty())
@@ -298,7 +316,7 @@ void ServerLoop::dispatch(int count) {
                 break;
             }
             case SourceKind::Listener:
-                acceptBatch();
+                acceptWithinCredit();
                 break;
             case SourceKind::Peer:
                 onPeerEvents(static_cast<ServedPeer&>(*source), mEvents[i].events);
@@ -315,9 +333,28 @@ void ServerLoop::serveTurn() {
     for (size_t waiting = mTurns.trustedWaiting(); waiting > 0; --waiting)
         step(*mTurns.takeTrusted());
     // Then one step of the next other user, however many connections it
-    // has: the loop looks for the owner's work again before the next.
+    // has, while they have time left: the loop looks for the owner's work
+    // again before the next.
+    if (mTurns.empty())
+        return;
+    refillCredit(Clock::now());
+    if (mUntrustedCredit <= Clock::duration::zero())
+        return;
     if (ServedPeer* peer = mTurns.takeNextUser())
         step(*peer);
+    chargeUntrusted();
+}
+
+void ServerLoop::refillCredit(Clock::time_point now) {
+    mUntrustedCredit = std::min<Clock::duration>(
+        kMostUntrustedCredit, mUntrustedCredit + (now - mCreditAt) / kUntrustedShareDivisor);
+    mCreditAt = now;
+}
+
+void ServerLoop::chargeUntrusted() {
+    const Clock::time_point now = Clock::now();
+    mUntrustedCredit -= now - mCreditAt;
+    mCreditAt = now;
 }
 
 void ServerLoop::afterTurn() {

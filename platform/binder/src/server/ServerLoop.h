@@ -89,6 +89,7 @@ private:
     // so that the owner's connect never waits behind other users' queued
     // ones for more than a turn.
     void acceptBatch();
+    void acceptWithinCredit();
     void keep(UniqueFd fd, uid_t user);
     void onPeerEvents(ServedPeer& peer, uint32_t events);
     void step(ServedPeer& peer);
@@ -100,6 +101,10 @@ private:
     void watchListener(bool on);
     // Serves from now on the listening socket listener.
     status_t serveListener(UniqueFd listener);
+    // The time other users' work may still take: refilled by the time
+    // passed, charged by the time taken since.
+    void refillCredit(Clock::time_point now);
+    void chargeUntrusted();
     // Gives freed memory back to the system once enough was freed.
     void giveMemoryBack();
     // Milliseconds until the next thing the loop must do unasked.
@@ -129,6 +134,8 @@ private:
     std::vector<std::unique_ptr<Watched>> mRetired;
     bool mListening = false;
     Clock::time_point mListenerRestsUntil{};
+    Clock::time_point mCreditAt = Clock::now();
+    Clock::duration mUntrustedCredit{};
     // Bytes freed since memory was last given back.
     size_t mFreedSinceTrim = 0;
 };
