@@ -41,9 +41,23 @@ struct FloodKind {
     bool atHost;  // or at the manager
     size_t connections;
     std::vector<uint8_t> bytes;
-    bool churn = false;  // two processes connecting and closing instead
+    bool churn = false;  // two processes connecting and closing, besides any connections
     size_t users = 1;    // each with that many connections: nobody and the users below it
+    // Busy: each connection asks again as soon as it has its reply.
+    testsupport::Flood::Pace pace = testsupport::Flood::Pace::Once;
 };
+
+std::vector<uint8_t> pingRequest() {
+    return testsupport::wire::request_frame(1, 0x5F504E47, {});  // PING_TRANSACTION
+}
+
+// An echo of a few values, answered with their copy.
+std::vector<uint8_t> smallEchoRequest() {
+    std::vector<uint8_t> values;
+    for (int i = 0; i < 64; ++i)
+        values.insert(values.end(), {1, 0, 0, 0, 7, 0, 0, 0});  // i32 7
+    return testsupport::wire::request_frame(1, 1, values);
+}
 
 std::vector<uint8_t> halfSentRequest() {
     std::vector<uint8_t> bytes = testsupport::wire::request_frame(0, 1, std::vector<uint8_t>(kMiB));
@@ -69,6 +83,14 @@ const std::vector<FloodKind>& floods() {
          largeEchoRequest()},
         {"connect churn by two processes, at the manager", false, 0, {}, true},
         {"4,096 idle connections of 16 users, at the manager", false, 256, {}, false, 16},
+        {"busy list pages on 256 connections, at the manager", false, 256,
+         testsupport::wire::first_list_page_request(), false, 1, testsupport::Flood::Pace::Busy},
+        {"busy list pages of 4 users and connect churn, at the manager", false, 256,
+         testsupport::wire::first_list_page_request(), true, 4, testsupport::Flood::Pace::Busy},
+        {"busy pings of 4 users, at the host", true, 256, pingRequest(), false, 4,
+         testsupport::Flood::Pace::Busy},
+        {"busy echoes of 4 users and connect churn, at the host", true, 256, smallEchoRequest(),
+         true, 4, testsupport::Flood::Pace::Busy},
     };
     return kinds;
 }
@@ -95,13 +117,16 @@ void BM_ListFlooded(benchmark::State& state) {
         kind.atHost ? testsupport::wire::process_address(testsupport::find_process("servicehost"))
                     : testsupport::wire::manager_address();
     std::unique_ptr<testsupport::ConnectChurn> churn;
-    if (kind.churn)
-        churn = std::make_unique<testsupport::ConnectChurn>(address, 2);
+    // Churn by a user of its own, below the flooding ones.
+    if (kind.churn) {
+        churn = std::make_unique<testsupport::ConnectChurn>(
+            address, 2, static_cast<uid_t>(testsupport::kNobody - kind.users));
+    }
     std::vector<std::unique_ptr<testsupport::Flood>> users;
     for (size_t user = 0; user < kind.users; ++user) {
-        users.push_back(
-            std::make_unique<testsupport::Flood>(address, kind.connections, kind.bytes,
-                                                 static_cast<uid_t>(testsupport::kNobody - user)));
+        users.push_back(std::make_unique<testsupport::Flood>(
+            address, kind.connections, kind.bytes, static_cast<uid_t>(testsupport::kNobody - user),
+            kind.pace));
         if (!users.back()->wait_ready()) {
             state.SkipWithError(users.back()->error().c_str());
             return;
@@ -110,7 +135,7 @@ void BM_ListFlooded(benchmark::State& state) {
     listRepeatedly(state);
 }
 BENCHMARK(BM_ListFlooded)
-    ->DenseRange(0, 5)
+    ->DenseRange(0, 9)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime()
     ->MinTime(0.2);
