@@ -39,8 +39,7 @@ size_t g_perPage = 0;
 // as they are registered), or 0 when the exchange failed.
 size_t pageAfter(uint64_t cursor) {
     android::Parcel data;
-    data.writeInt32(static_cast<int32_t>(cursor >> 32));
-    data.writeInt32(static_cast<int32_t>(cursor & 0xFFFFFFFFu));
+    android::service_manager_protocol::writeCursor(&data, cursor);
     const std::vector<uint8_t> frame =
         wire::request_frame(0, android::service_manager_protocol::kListServices,
                             std::vector<uint8_t>(data.data(), data.data() + data.dataSize()));

@@ -342,8 +342,7 @@ std::vector<uint8_t> registrationOf(const std::string& name) {
 // The listing's page after cursor.
 std::vector<uint8_t> pageAfter(uint64_t cursor) {
     android::Parcel data;
-    data.writeInt32(int32_t(cursor >> 32));
-    data.writeInt32(int32_t(cursor & 0xFFFFFFFFu));
+    protocol::writeCursor(&data, cursor);
     return wire::request_frame(0, protocol::kListServices,
                                std::vector<uint8_t>(data.data(), data.data() + data.dataSize()));
 }

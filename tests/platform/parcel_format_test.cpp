@@ -209,4 +209,33 @@ TEST(LocalBinder, TransactRewindsTheData) {
     EXPECT_EQ(reply.readInt32(), 42);
 }
 
+// Tells when the object goes.
+class Watched : public android::BBinder {
+public:
+    explicit Watched(bool* gone) : mGone(gone) {}
+
+protected:
+    ~Watched() override { *mGone = true; }
+
+private:
+    bool* mGone;
+};
+
+// Written into a parcel, a local binder is published for as long as it
+// lives, and no longer: the parcel's reference to it does not keep it.
+TEST(LocalBinder, PublicationEndsWithTheObject) {
+    bool gone = false;
+    android::sp<android::IBinder> binder = new Watched(&gone);
+    Parcel parcel;
+    ASSERT_EQ(parcel.writeStrongBinder(binder), android::OK);
+    EXPECT_EQ(parcel.readStrongBinder(), binder) << "read back while it lives: the object itself";
+
+    binder.clear();
+    EXPECT_TRUE(gone) << "the last reference went";
+    parcel.setDataPosition(0);
+    android::sp<android::IBinder> after = parcel.readStrongBinder();
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->localBinder(), nullptr) << "no object answers for it any more";
+}
+
 }  // namespace

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
+#include <string>
 
 #include <binder/Binder.h>
 #include <binder/BinderServer.h>
@@ -39,8 +41,10 @@ TEST(ClosedStandardStreams, TakeNoDescriptorOfTheLibrary) {
             android::Parcel data, reply;
             if (service == nullptr || service->transact(1, data, &reply) != android::OK)
                 return 3;
-            android::BinderServer server;
-            if (server.listenForProcess() != android::OK)
+            std::unique_ptr<android::BinderServer> server;
+            std::string problem;
+            if (android::BinderServer::create(&server) != android::OK ||
+                server->listenForProcess(&problem) != android::OK)
                 return 4;
             return standardStreamsClosed() ? 0 : 5;
         },

@@ -23,8 +23,12 @@ const char* statusText(status_t status) {
         default:
             break;
     }
+    return systemErrorText(status);
+}
+
+const char* systemErrorText(status_t status) {
     // The other codes are negative errno values.
-    return status < 0 ? strerror(-status) : "unexpected status";
+    return status < 0 && status != UNKNOWN_ERROR ? strerror(-status) : "unexpected status";
 }
 
 }  // namespace android

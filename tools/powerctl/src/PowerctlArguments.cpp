@@ -16,14 +16,15 @@ std::optional<int32_t> parseStrictInt32(const char* text) {
     return static_cast<int32_t>(*value);
 }
 
-bool refuse(const std::string& mistake, std::string* problem) {
+android::status_t refuse(const std::string& mistake, std::string* problem) {
     *problem = mistake + "; " + kUsage;
-    return false;
+    return android::BAD_VALUE;
 }
 
 }  // namespace
 
-bool parsePowerctlArguments(int argc, char** argv, PowerctlArguments* out, std::string* problem) {
+android::status_t parsePowerctlArguments(int argc, char** argv, PowerctlArguments* out,
+                                         std::string* problem) {
     int i = 1;
     if (i < argc && strcmp(argv[i], "--module-dir") == 0) {
         if (i + 1 >= argc)
@@ -61,5 +62,5 @@ bool parsePowerctlArguments(int argc, char** argv, PowerctlArguments* out, std::
     }
     if (out->calls.empty())
         return refuse("no call given", problem);
-    return true;
+    return android::OK;
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <utils/Errors.h>
+
 // One call to make on the power module.
 struct Call {
     enum Kind { kInit, kInteractive, kHint } kind;
@@ -19,6 +21,7 @@ struct PowerctlArguments {
 };
 
 // Parses the whole command line, so that every call is checked before the
-// first is made; on a mistake, returns false with one line (without the
+// first is made; on a mistake, returns BAD_VALUE with one line (without the
 // program name) in problem.
-bool parsePowerctlArguments(int argc, char** argv, PowerctlArguments* out, std::string* problem);
+android::status_t parsePowerctlArguments(int argc, char** argv, PowerctlArguments* out,
+                                         std::string* problem);

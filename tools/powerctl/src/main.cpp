@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
     startProgram("powerctl", ProgramKind::Command);
     PowerctlArguments arguments;
     std::string problem;
-    if (!parsePowerctlArguments(argc, argv, &arguments, &problem))
+    if (parsePowerctlArguments(argc, argv, &arguments, &problem) != android::OK)
         usageError(problem);
     const hw_module_t* common = nullptr;
     char error[512];

@@ -37,7 +37,8 @@ bool parseService(const std::string& argument, ServiceSpec* spec) {
 
 }  // namespace
 
-bool parseHostArguments(int argc, char** argv, HostArguments* out, std::string* problem) {
+android::status_t parseHostArguments(int argc, char** argv, HostArguments* out,
+                                     std::string* problem) {
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--daemon") {
@@ -45,7 +46,7 @@ bool parseHostArguments(int argc, char** argv, HostArguments* out, std::string* 
         } else if (argument == "--record") {
             if (i + 1 == argc) {
                 *problem = "--record needs a file";
-                return false;
+                return android::BAD_VALUE;
             }
             out->recordFile = argv[++i];
         } else {
@@ -53,16 +54,16 @@ bool parseHostArguments(int argc, char** argv, HostArguments* out, std::string* 
             if (!parseService(argument, &spec)) {
                 *problem = "bad service argument '" + argument +
                            "' (want NAME=DESCRIPTOR[:echo|fail|nodesc])";
-                return false;
+                return android::BAD_VALUE;
             }
             out->services.push_back(std::move(spec));
         }
     }
     if (out->services.empty()) {
         *problem = "no service given (want NAME=DESCRIPTOR[:echo|fail|nodesc]...)";
-        return false;
+        return android::BAD_VALUE;
     }
-    return true;
+    return android::OK;
 }
 
 }  // namespace android

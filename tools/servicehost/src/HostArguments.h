@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include <utils/Errors.h>
+
 namespace android {
 
 // What a hosted service does with transactions other than the descriptor
@@ -25,8 +27,9 @@ struct HostArguments {
     std::vector<ServiceSpec> services;
 };
 
-// Parses the command line; on a mistake, returns false with one line
+// Parses the command line; on a mistake, returns BAD_VALUE with one line
 // (without the program name) in problem.
-bool parseHostArguments(int argc, char** argv, HostArguments* out, std::string* problem);
+android::status_t parseHostArguments(int argc, char** argv, HostArguments* out,
+                                     std::string* problem);
 
 }  // namespace android

@@ -9,6 +9,7 @@
 #include <binder_private/ServiceManagerProtocol.h>
 #include <startup/Readiness.h>
 #include <startup/Report.h>
+#include <utils/ControlCharacter.h>
 #include <utils/StatusText.h>
 
 #include "HostedService.h"
@@ -47,7 +48,7 @@ std::string refusal(const std::string& name, status_t status) {
 std::string printableName(const std::string& name) {
     std::string shown;
     for (unsigned char c : name) {
-        if (c < 0x20 || c == 0x7F) {
+        if (isControlCharacter(c)) {
             char escaped[8];
             snprintf(escaped, sizeof escaped, "\\x%02X", c);
             shown += escaped;
@@ -68,15 +69,15 @@ Registrar::~Registrar() {
         mWatcher.join();
 }
 
-sp<IServiceManager> Registrar::waitForManager(std::string* problem) {
+status_t Registrar::waitForManager(sp<IServiceManager>* manager, std::string* problem) {
     bool said = false;
     for (;;) {
-        sp<IServiceManager> manager = defaultServiceManager();
-        if (manager != nullptr)
-            return manager;
-        if (errno != ECONNREFUSED && errno != ENOENT) {
-            *problem = std::string("cannot reach the service manager: ") + strerror(errno);
-            return nullptr;
+        const status_t status = defaultServiceManager(manager);
+        if (status == OK)
+            return OK;
+        if (status != -ECONNREFUSED && status != -ENOENT) {
+            *problem = std::string("cannot reach the service manager: ") + systemErrorText(status);
+            return status;
         }
         if (!said) {
             report("waiting for the service manager");
@@ -86,10 +87,10 @@ sp<IServiceManager> Registrar::waitForManager(std::string* problem) {
     }
 }
 
-bool Registrar::registerAll(std::string* problem) {
-    sp<IServiceManager> manager = waitForManager(problem);
-    if (manager == nullptr)
-        return false;
+status_t Registrar::registerAll(std::string* problem) {
+    sp<IServiceManager> manager;
+    if (const status_t status = waitForManager(&manager, problem); status != OK)
+        return status;
     for (const ServiceSpec& spec : mSpecs)
         mServices.push_back(Hosted{spec.name, new HostedService(spec, mRecord)});
     mRegisteredWith = manager;
@@ -97,12 +98,12 @@ bool Registrar::registerAll(std::string* problem) {
         const status_t status = manager->addService(String16(service.name.c_str()), service.binder);
         if (status != OK) {
             *problem = refusal(service.name, status);
-            return false;
+            return status;
         }
         service.registered = true;
     }
     notifyReady();
-    return true;
+    return android::OK;
 }
 
 void Registrar::registerMissing() {

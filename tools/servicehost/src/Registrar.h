@@ -28,9 +28,9 @@ public:
     Registrar& operator=(const Registrar&) = delete;
 
     // Makes the services once a manager is reached, waiting for one to
-    // start when none runs (saying so once), and registers every one; false
-    // with one line in problem at the first that fails.
-    bool registerAll(std::string* problem);
+    // start when none runs (saying so once), and registers every one; the
+    // status of the first that fails, with one line in problem.
+    status_t registerAll(std::string* problem);
     // From now on, registers them again whenever the manager has come back,
     // and each one not registered until it is.
     void keepRegistered();
@@ -43,9 +43,9 @@ private:
         bool lost = false;  // refused since it was last registered
     };
 
-    // The manager, once one runs; null with problem set when it cannot be
-    // reached for another reason than that none runs.
-    sp<IServiceManager> waitForManager(std::string* problem);
+    // The manager in manager, once one runs; a negative status with problem
+    // set when it cannot be reached for another reason than that none runs.
+    status_t waitForManager(sp<IServiceManager>* manager, std::string* problem);
     // Registers each name not registered yet.
     void registerMissing();
     void watch();

@@ -7,7 +7,7 @@
 #include <startup/Report.h>
 #include <utils/StatusText.h>
 
-#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
     startProgram("servicehost", ProgramKind::Server);
     HostArguments arguments;
     std::string problem;
-    if (!parseHostArguments(argc, argv, &arguments, &problem))
+    if (parseHostArguments(argc, argv, &arguments, &problem) != OK)
         usageError(problem);
 
     Daemon::start(arguments.background);
@@ -30,20 +30,23 @@ int main(int argc, char** argv) {
     if (!arguments.recordFile.empty()) {
         status = record.open(arguments.recordFile);
         if (status != OK)
-            fail("cannot open " + arguments.recordFile + ": " + strerror(-status));
+            fail("cannot open " + arguments.recordFile + ": " + systemErrorText(status));
     }
-    BinderServer server;
-    server.stopOnTerminationSignals();
-    // Listen first: a client may call a service as soon as it is registered.
-    status = server.listenForProcess();
+    std::unique_ptr<BinderServer> server;
+    status = BinderServer::create(&server);
     if (status != OK)
-        fail("cannot listen: " + server.listenProblem());
+        fail(std::string("cannot serve: ") + statusText(status));
+    server->stopOnTerminationSignals();
+    // Listen first: a client may call a service as soon as it is registered.
+    status = server->listenForProcess(&problem);
+    if (status != OK)
+        fail("cannot listen: " + problem);
     Registrar registrar(arguments.services, record);
-    if (!registrar.registerAll(&problem))
+    if (registrar.registerAll(&problem) != OK)
         fail(problem);
     registrar.keepRegistered();
     Daemon::ready();
-    status = server.serve();
+    status = server->serve();
     if (status != OK) {
         report(statusText(status));
         return 1;

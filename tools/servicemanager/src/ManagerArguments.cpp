@@ -18,7 +18,8 @@ constexpr long long kDay = 24LL * 60 * 60 * 1000;
 
 }  // namespace
 
-bool parseManagerArguments(int argc, char** argv, ManagerArguments* out, std::string* problem) {
+android::status_t parseManagerArguments(int argc, char** argv, ManagerArguments* out,
+                                        std::string* problem) {
     for (int i = 1; i < argc; ++i) {
         const bool valued = i + 1 < argc;
         if (strcmp(argv[i], "--daemon") == 0) {
@@ -27,7 +28,7 @@ bool parseManagerArguments(int argc, char** argv, ManagerArguments* out, std::st
             const auto uid = parseStrictInteger(argv[++i], 0, kHighestUid);
             if (!uid) {
                 *problem = std::string("bad user id '") + argv[i] + "'" + kWant;
-                return false;
+                return android::BAD_VALUE;
             }
             out->allowedUids.insert(static_cast<uid_t>(*uid));
         } else if (strcmp(argv[i], "--stale") == 0 && valued) {
@@ -36,15 +37,15 @@ bool parseManagerArguments(int argc, char** argv, ManagerArguments* out, std::st
             const auto milliseconds = parseStrictInteger(argv[++i], 1, kDay);
             if (!milliseconds) {
                 *problem = std::string("bad request deadline '") + argv[i] + "'" + kWant;
-                return false;
+                return android::BAD_VALUE;
             }
             out->requestDeadline = std::chrono::milliseconds(*milliseconds);
         } else {
             *problem = std::string("bad argument '") + argv[i] + "'" + kWant;
-            return false;
+            return android::BAD_VALUE;
         }
     }
-    return true;
+    return android::OK;
 }
 
 }  // namespace android

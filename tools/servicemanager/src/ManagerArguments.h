@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <binder/ConnectionLimits.h>
+#include <utils/Errors.h>
 
 namespace android {
 
@@ -20,8 +21,9 @@ struct ManagerArguments {
     std::chrono::milliseconds requestDeadline = ConnectionLimits().requestDeadline;
 };
 
-// Parses the command line; on a mistake, returns false with one line
+// Parses the command line; on a mistake, returns BAD_VALUE with one line
 // (without the program name) in problem.
-bool parseManagerArguments(int argc, char** argv, ManagerArguments* out, std::string* problem);
+android::status_t parseManagerArguments(int argc, char** argv, ManagerArguments* out,
+                                        std::string* problem);
 
 }  // namespace android

@@ -21,18 +21,6 @@ std::u16string units(const String16& text) {
     return std::u16string(text.c_str(), text.size());
 }
 
-// A name that prints as what it is: not empty, not too long, and without a
-// control character that would start a line or an escape sequence of its own.
-bool acceptableName(const std::u16string& name) {
-    if (name.empty() || name.size() > protocol::kMaxNameLength)
-        return false;
-    for (char16_t unit : name) {
-        if (unit < 0x20 || unit == 0x7F)
-            return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 status_t ManagerBinder::onTransact(uint32_t code, const Parcel& data, Parcel* reply,
@@ -56,10 +44,9 @@ status_t ManagerBinder::onTransact(uint32_t code, const Parcel& data, Parcel* re
 }
 
 status_t ManagerBinder::listPage(const Parcel& data, Parcel* reply) const {
-    int32_t high = 0, low = 0;
-    if (data.readInt32(&high) != OK || data.readInt32(&low) != OK)
+    uint64_t cursor = 0;
+    if (protocol::readCursor(data, &cursor) != OK)
         return BAD_VALUE;
-    uint64_t cursor = (uint64_t{static_cast<uint32_t>(high)} << 32) | static_cast<uint32_t>(low);
     const std::map<uint64_t, std::u16string>& names = mRegistry.inOrder();
     auto next = names.upper_bound(cursor);
     Parcel page;
@@ -69,8 +56,7 @@ status_t ManagerBinder::listPage(const Parcel& data, Parcel* reply) const {
         ++next;
     }
     reply->writeInt32(next != names.end() ? 1 : 0);
-    reply->writeInt32(static_cast<int32_t>(cursor >> 32));
-    reply->writeInt32(static_cast<int32_t>(cursor & 0xFFFFFFFFu));
+    protocol::writeCursor(reply, cursor);
     return reply->appendFrom(page);
 }
 
@@ -91,7 +77,7 @@ status_t ManagerBinder::addService(const Parcel& data) {
         return PERMISSION_DENIED;
     }
     const std::u16string wanted = units(name);
-    if (!acceptableName(wanted))
+    if (!protocol::acceptableName(wanted))
         return BAD_VALUE;
     // The name lives as long as the sender does, whoever keeps the
     // connection it came on.

@@ -8,6 +8,7 @@
 #include <startup/SocketActivation.h>
 #include <utils/StatusText.h>
 
+#include <memory>
 #include <string>
 
 #include "ManagerArguments.h"
@@ -28,7 +29,7 @@ int main(int argc, char** argv) {
     startProgram("servicemanager", ProgramKind::Server);
     ManagerArguments arguments;
     std::string problem;
-    if (!parseManagerArguments(argc, argv, &arguments, &problem))
+    if (parseManagerArguments(argc, argv, &arguments, &problem) != OK)
         usageError(problem);
     ServiceRegistry registry;
     for (const std::string& stale : arguments.staleNames) {
@@ -47,17 +48,21 @@ int main(int argc, char** argv) {
         fail(problem);
 
     Daemon::start(arguments.background);
-    BinderServer server;
+    std::unique_ptr<BinderServer> created;
+    status_t status = BinderServer::create(&created);
+    if (status != OK)
+        fail(std::string("cannot serve: ") + statusText(status));
+    BinderServer& server = *created;
     server.stopOnTerminationSignals();
     server.setLimits(limits);
     sp<ManagerBinder> manager = new ManagerBinder(registry, arguments.allowedUids);
-    status_t status = activated.valid()
-                          ? server.listenForServiceManager(manager, std::move(activated))
-                          : server.listenForServiceManager(manager);
+    status = activated.valid()
+                 ? server.listenForServiceManager(manager, std::move(activated), &problem)
+                 : server.listenForServiceManager(manager, &problem);
     if (status == ALREADY_EXISTS)
         fail("a service manager is already running");
     if (status != OK)
-        fail("cannot listen: " + server.listenProblem());
+        fail("cannot listen: " + problem);
     // A registrant's names go the moment its process exits; the descriptor
     // held for it counts against its user's share.
     registry.setProcessWatch(

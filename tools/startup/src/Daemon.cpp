@@ -46,10 +46,10 @@ constexpr char kReady = 'R';
 void redirectToNull() {
     const UniqueFd null(open("/dev/null", O_RDWR | O_CLOEXEC));
     if (!null.valid())
-        failCall("open /dev/null");
+        failCall("open /dev/null", -errno);
     for (int fd = 0; fd <= 2; ++fd) {
         if (dup2(null.get(), fd) < 0)
-            failCall("dup2");
+            failCall("dup2", -errno);
     }
 }
 
@@ -64,12 +64,12 @@ void Daemon::start(bool background) {
         return;
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0)
-        failCall("pipe");
+        failCall("pipe", -errno);
     UniqueFd readEnd(ends[0]);
     UniqueFd writeEnd(ends[1]);
     pid_t child = fork();
     if (child < 0)
-        failCall("fork");
+        failCall("fork", -errno);
     if (child > 0) {
         writeEnd.reset();
         waitForChild(readEnd.get());

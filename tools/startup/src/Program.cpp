@@ -2,6 +2,8 @@
 
 #include <malloc.h>
 
+#include <cerrno>
+
 #include <startup/DescriptorLimit.h>
 #include <startup/Report.h>
 #include <startup/StandardStreams.h>
@@ -20,7 +22,7 @@ constexpr int kServerMappedBufferSize = 64 * 1024;
 void startProgram(const char* name, ProgramKind kind) {
     gName = name;
     if (!ensureStandardStreams())
-        failCall("open /dev/null");
+        failCall("open /dev/null", -errno);
     if (kind == ProgramKind::Server) {
         raiseDescriptorLimit();
         mallopt(M_MMAP_THRESHOLD, kServerMappedBufferSize);

@@ -2,12 +2,11 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include <startup/Program.h>
+#include <utils/StatusText.h>
 #include <utils/WriteFully.h>
 
 namespace {
@@ -30,8 +29,8 @@ void fail(const std::string& message) {
     exit(1);
 }
 
-void failCall(const char* call) {
-    fail(std::string(call) + ": " + strerror(errno));
+void failCall(const char* call, android::status_t status) {
+    fail(std::string(call) + ": " + android::systemErrorText(status));
 }
 
 void usageError(const std::string& problem) {

@@ -6,8 +6,9 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <string>
+
+#include <utils/StatusText.h>
 
 using android::status_t;
 using android::UniqueFd;
@@ -50,7 +51,7 @@ status_t takeActivatedSocket(UniqueFd* socket, std::string* problem) {
         return android::BAD_VALUE;
     }
     if (fcntl(kFirstPassed, F_SETFD, FD_CLOEXEC) != 0) {
-        *problem = std::string("passed socket: ") + strerror(errno);
+        *problem = std::string("passed socket: ") + android::systemErrorText(-errno);
         return android::BAD_VALUE;
     }
     UniqueFd taken(kFirstPassed);

@@ -15,7 +15,9 @@ public:
     BBinder* localBinder() final { return this; }
 
 protected:
-    ~BBinder() override = default;
+    // Ends the object's publication: a transaction that arrives for it
+    // afterwards fails with DEAD_OBJECT.
+    ~BBinder() override;
 
     // The default answers every code with UNKNOWN_TRANSACTION.
     virtual status_t onTransact(uint32_t code, const Parcel& data, Parcel* reply, uint32_t flags);

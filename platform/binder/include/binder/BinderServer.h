@@ -16,10 +16,6 @@
 
 namespace android {
 
-// The process that serves binder (this one for a local binder), or 0 for
-// null or a binder of a kind that cannot leave the process.
-ANDROID_API int32_t servingProcess(const sp<IBinder>& binder);
-
 class ServerLoop;
 
 // Serves this process's binders to other processes: one event loop over a
@@ -28,23 +24,24 @@ class ANDROID_API BinderServer {
 public:
     using DescriptorReady = std::function<void()>;
 
-    BinderServer();
+    // A server, in out; or the negative errno of what its loop could not
+    // make.
+    static status_t create(std::unique_ptr<BinderServer>* out);
     ~BinderServer();
     BinderServer(const BinderServer&) = delete;
     BinderServer& operator=(const BinderServer&) = delete;
 
     // Listens at this process's own address, where the proxies of the
     // binders it hands out connect. Returns OK or a negative status, with
-    // listenProblem() saying why in one line.
-    status_t listenForProcess();
+    // one line in problem saying why.
+    status_t listenForProcess(std::string* problem);
     // Listens at the service manager's address of this user and serves
     // manager there. ALREADY_EXISTS when another manager answers there.
-    status_t listenForServiceManager(const sp<BBinder>& manager);
+    status_t listenForServiceManager(const sp<BBinder>& manager, std::string* problem);
     // The same on listener, a socket already listening at that address that
     // another process (the system's service manager) made and handed over.
-    status_t listenForServiceManager(const sp<BBinder>& manager, UniqueFd listener);
-    // Why the last listen failed.
-    std::string listenProblem() const;
+    status_t listenForServiceManager(const sp<BBinder>& manager, UniqueFd listener,
+                                     std::string* problem);
 
     // What clients may hold (ConnectionLimits' defaults unless set); set
     // before serve().
@@ -69,6 +66,8 @@ public:
     void stopOnTerminationSignals();
 
 private:
+    explicit BinderServer(std::unique_ptr<ServerLoop> loop);
+
     std::unique_ptr<ServerLoop> mLoop;
 };
 

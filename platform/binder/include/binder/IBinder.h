@@ -5,6 +5,7 @@
 #include <utils/Errors.h>
 #include <utils/Export.h>
 #include <utils/RefBase.h>
+#include <utils/StrongPointer.h>
 
 namespace android {
 
@@ -37,5 +38,10 @@ public:
 protected:
     ~IBinder() override = default;
 };
+
+// The process that serves binder (this one for a local binder), or 0 for
+// null, for a binder of a kind that cannot leave the process, or when the
+// transport does not tell.
+ANDROID_API int32_t servingProcess(const sp<IBinder>& binder);
 
 }  // namespace android

@@ -25,12 +25,14 @@ protected:
     ~IServiceManager() override = default;
 };
 
-// The process's connection to the service manager, or null when no manager
-// can be reached, with errno saying why (ECONNREFUSED when none is running,
-// or when what answers at the manager's address does not answer a ping).
-// Once the manager it reached has gone away, the next call reaches the one
-// running then: a new object, so a caller can tell that its registrations
-// must be made again.
+// The process's connection to the service manager, in manager; or a
+// negative errno when no manager can be reached (-ECONNREFUSED when none is
+// running, or when what answers at the manager's address does not answer a
+// ping). Once the manager it reached has gone away, the next call reaches
+// the one running then: a new object, so a caller can tell that its
+// registrations must be made again.
+ANDROID_API status_t defaultServiceManager(sp<IServiceManager>* manager);
+// The same, null when no manager can be reached.
 ANDROID_API sp<IServiceManager> defaultServiceManager();
 
 }  // namespace android

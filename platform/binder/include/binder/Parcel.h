@@ -12,6 +12,7 @@
 namespace android {
 
 class IBinder;
+class ParcelObjects;
 class TextOutput;
 
 // A sequence of typed values: what a transaction carries and what its reply
@@ -64,6 +65,8 @@ public:
     void freeData();
 
 private:
+    friend class ParcelObjects;
+
     std::vector<uint8_t> mData;
     size_t mCount = 0;
     mutable size_t mPosition = 0;

@@ -2,12 +2,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
+#include <binder/Parcel.h>
+#include <utils/ControlCharacter.h>
 #include <utils/Errors.h>
 
 // The transactions the service manager answers, shared by its client side in
 // libbinder and the manager itself.
 namespace android::service_manager_protocol {
+
+// The object that answers them, in the manager's process.
+constexpr uint32_t kManagerObject = 0;
 
 enum Code : uint32_t {
     // data: s16 name. reply: the binder registered under name, or null.
@@ -39,9 +45,36 @@ constexpr status_t kOverProcessLimit = -EMFILE;
 constexpr size_t kMaxNamesPerUser = 4096;
 constexpr size_t kMaxNameBytesPerUser = 1024 * 1024;
 
-// The longest name accepted, in UTF-16 units. Names are also refused when
-// empty or holding a control character (below 0x20, or 0x7F), which would
-// forge lines in a listing.
+// The longest name accepted, in UTF-16 units.
 constexpr size_t kMaxNameLength = 255;
+
+// A name that prints as what it is: not empty, not too long, and without a
+// control character, which would forge lines in a listing.
+inline bool acceptableName(const std::u16string& name) {
+    if (name.empty() || name.size() > kMaxNameLength)
+        return false;
+    for (char16_t unit : name) {
+        if (isControlCharacter(unit))
+            return false;
+    }
+    return true;
+}
+
+// A listing's cursor as kListServices carries it: two i32, the high half
+// of the u64 first.
+inline void writeCursor(Parcel* parcel, uint64_t cursor) {
+    parcel->writeInt32(static_cast<int32_t>(cursor >> 32));
+    parcel->writeInt32(static_cast<int32_t>(cursor & 0xFFFFFFFFu));
+}
+
+inline status_t readCursor(const Parcel& parcel, uint64_t* cursor) {
+    int32_t high = 0, low = 0;
+    status_t status = parcel.readInt32(&high);
+    if (status == OK)
+        status = parcel.readInt32(&low);
+    if (status == OK)
+        *cursor = (uint64_t{static_cast<uint32_t>(high)} << 32) | static_cast<uint32_t>(low);
+    return status;
+}
 
 }  // namespace android::service_manager_protocol

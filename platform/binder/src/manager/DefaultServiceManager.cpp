@@ -6,10 +6,8 @@
 #include <mutex>
 
 #include "manager/ServiceManagerProxy.h"
-#include "objects/ConnectionBinder.h"
-#include "objects/ObjectTable.h"
-#include "transport/socket/Address.h"
-#include "transport/socket/Connection.h"
+#include "objects/BpBinder.h"
+#include "transport/Transport.h"
 
 namespace android {
 
@@ -18,8 +16,8 @@ namespace {
 std::mutex gLock;
 // Never destroyed, so that static destructors may still reach the manager.
 sp<IServiceManager>* gManager = new sp<IServiceManager>;
-// The connection gManager talks over, watched for the manager going away.
-std::shared_ptr<Connection>* gConnection = new std::shared_ptr<Connection>;
+// The manager's object, watched for the manager going away.
+ObjectRef gManagerRef;
 
 // Whether the peer answers a ping as a manager: a socket that accepts and
 // hangs up, or a process serving something else, is no manager.
@@ -30,30 +28,32 @@ bool answersAsManager(const sp<IBinder>& manager) {
 
 }  // namespace
 
-sp<IServiceManager> defaultServiceManager() {
+status_t defaultServiceManager(sp<IServiceManager>* manager) {
     std::lock_guard<std::mutex> lock(gLock);
+    Transport& transport = processTransport();
     // A manager that went away may have been started again: connect anew.
-    if (*gConnection && ((*gConnection)->broken() || (*gConnection)->peerGone())) {
+    if (*gManager != nullptr && transport.isGone(gManagerRef))
         *gManager = nullptr;
-        gConnection->reset();
-    }
     if (*gManager == nullptr) {
-        UniqueFd socket;
-        if (const status_t status = address::connectToManager(&socket); status != OK) {
-            errno = -status;
-            return nullptr;
-        }
-        std::shared_ptr<Connection> connection = Connection::open(std::move(socket));
-        sp<IBinder> binder = new ConnectionBinder(connection, ObjectTable::kManagerObjectId);
+        ObjectRef ref;
+        if (const status_t status = transport.manager(&ref); status != OK)
+            return status;
+        sp<IBinder> binder = new BpBinder(ref);
         if (!answersAsManager(binder)) {
             // As if nothing listened there.
-            errno = ECONNREFUSED;
-            return nullptr;
+            return -ECONNREFUSED;
         }
-        *gConnection = std::move(connection);
+        gManagerRef = ref;
         *gManager = new ServiceManagerProxy(std::move(binder));
     }
-    return *gManager;
+    *manager = *gManager;
+    return OK;
+}
+
+sp<IServiceManager> defaultServiceManager() {
+    sp<IServiceManager> manager;
+    defaultServiceManager(&manager);
+    return manager;
 }
 
 }  // namespace android

@@ -12,24 +12,6 @@ namespace android {
 
 namespace protocol = service_manager_protocol;
 
-namespace {
-
-void writeCursor(Parcel* data, uint64_t cursor) {
-    data->writeInt32(static_cast<int32_t>(cursor >> 32));
-    data->writeInt32(static_cast<int32_t>(cursor & 0xFFFFFFFFu));
-}
-
-status_t readCursor(const Parcel& reply, uint64_t* cursor) {
-    int32_t high = 0, low = 0;
-    status_t status = reply.readInt32(&high);
-    if (status == OK)
-        status = reply.readInt32(&low);
-    *cursor = (uint64_t{static_cast<uint32_t>(high)} << 32) | static_cast<uint32_t>(low);
-    return status;
-}
-
-}  // namespace
-
 sp<IBinder> ServiceManagerProxy::checkService(const String16& name) const {
     Parcel data, reply;
     data.writeString16(name);
@@ -49,14 +31,14 @@ Vector<String16> ServiceManagerProxy::listServices() {
     // has no way to tell a failure from an empty registry, so the log does.
     for (;;) {
         Parcel data, reply;
-        writeCursor(&data, cursor);
+        protocol::writeCursor(&data, cursor);
         int32_t more = 0;
         uint64_t next = 0;
         status_t status = mManager->transact(protocol::kListServices, data, &reply);
         if (status == OK)
             status = reply.readInt32(&more);
         if (status == OK)
-            status = readCursor(reply, &next);
+            status = protocol::readCursor(reply, &next);
         if (status != OK) {
             __android_log_print(ANDROID_LOG_ERROR, "binder",
                                 "a listing broke off (names received: %zu): %s", names.size(),

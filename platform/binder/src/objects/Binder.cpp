@@ -1,6 +1,12 @@
 #include <binder/Binder.h>
 
+#include "objects/ObjectTable.h"
+
 namespace android {
+
+BBinder::~BBinder() {
+    ObjectTable::instance().forget(this);
+}
 
 status_t BBinder::transact(uint32_t code, const Parcel& data, Parcel* reply, uint32_t flags) {
     data.setDataPosition(0);

@@ -2,23 +2,26 @@
 
 #include <binder/IBinder.h>
 
-#include "objects/BinderRef.h"
+#include "wire/ObjectRef.h"
 
 namespace android {
 
-// A binder served by another process: each transaction goes over the
-// connection to that process.
+// A binder served by another process: each transaction goes through the
+// process's transport to the object ref names.
 class BpBinder : public IBinder {
 public:
-    explicit BpBinder(const BinderRef& ref) : mRef(ref) {}
+    explicit BpBinder(const ObjectRef& ref);
 
     status_t transact(uint32_t code, const Parcel& data, Parcel* reply,
                       uint32_t flags = 0) override;
 
-    const BinderRef& ref() const { return mRef; }
+    const ObjectRef& ref() const { return mRef; }
+
+protected:
+    ~BpBinder() override;
 
 private:
-    const BinderRef mRef;
+    const ObjectRef mRef;
 };
 
 }  // namespace android

@@ -10,25 +10,53 @@ ObjectTable& ObjectTable::instance() {
 
 uint32_t ObjectTable::publish(BBinder* binder) {
     std::lock_guard<std::mutex> lock(mLock);
-    auto known = mIdOf.find(binder);
-    if (known != mIdOf.end())
+    auto known = mCookieOf.find(binder);
+    if (known != mCookieOf.end())
         return known->second;
-    const uint32_t id = mNextId++;
-    mById.emplace(id, binder);
-    mIdOf.emplace(binder, id);
-    return id;
+    const uint32_t cookie = mNextCookie++;
+    mByCookie.emplace(cookie, binder);
+    mCookieOf.emplace(binder, cookie);
+    return cookie;
 }
 
-void ObjectTable::publishAs(BBinder* binder, uint32_t id) {
+void ObjectTable::publishAs(BBinder* binder, uint32_t cookie) {
     std::lock_guard<std::mutex> lock(mLock);
-    mById[id] = binder;
-    mIdOf[binder] = id;
+    // One cookie per object, so that forget() leaves none behind.
+    if (auto known = mCookieOf.find(binder); known != mCookieOf.end())
+        mByCookie.erase(known->second);
+    mByCookie[cookie] = binder;
+    mCookieOf[binder] = cookie;
 }
 
-sp<BBinder> ObjectTable::find(uint32_t id) {
+sp<BBinder> ObjectTable::find(uint32_t cookie) {
     std::lock_guard<std::mutex> lock(mLock);
-    auto found = mById.find(id);
-    return found != mById.end() ? found->second : nullptr;
+    auto found = mByCookie.find(cookie);
+    // An object whose last reference has gone waits in ~BBinder for this
+    // lock, still whole: it is not taken up again.
+    if (found == mByCookie.end() || !found->second->tryIncStrong())
+        return nullptr;
+    sp<BBinder> object = found->second;
+    found->second->decStrong();
+    return object;
+}
+
+void ObjectTable::forget(const BBinder* binder) {
+    std::lock_guard<std::mutex> lock(mLock);
+    auto known = mCookieOf.find(binder);
+    if (known == mCookieOf.end())
+        return;
+    auto published = mByCookie.find(known->second);
+    if (published != mByCookie.end() && published->second == binder)
+        mByCookie.erase(published);
+    mCookieOf.erase(known);
+}
+
+status_t dispatch(uint32_t cookie, uint32_t code, const Parcel& data, Parcel* reply,
+                  uint32_t flags) {
+    sp<BBinder> target = ObjectTable::instance().find(cookie);
+    if (target == nullptr)
+        return DEAD_OBJECT;
+    return target->transact(code, data, reply, flags);
 }
 
 }  // namespace android

@@ -8,26 +8,33 @@
 
 namespace android {
 
-// The local binders this process has handed out, by object id, so that a
-// transaction arriving for an id finds its object. A published object lives
-// as long as the process: a remote holder may call it at any time.
+// The local binders this process has handed out, by cookie, so that a
+// transaction arriving for a cookie finds its object. The table holds no
+// reference: an object stays published until it goes (~BBinder), and a
+// holder elsewhere that calls it after that gets DEAD_OBJECT.
 class ObjectTable {
 public:
-    // The id under which the service manager serves its registry.
-    static constexpr uint32_t kManagerObjectId = 0;
-
     static ObjectTable& instance();
 
-    // The id of binder, published on first use.
+    // The cookie of binder, published on first use.
     uint32_t publish(BBinder* binder);
-    void publishAs(BBinder* binder, uint32_t id);
-    sp<BBinder> find(uint32_t id);
+    void publishAs(BBinder* binder, uint32_t cookie);
+    // The object published under cookie, unless it is gone or going.
+    sp<BBinder> find(uint32_t cookie);
+    void forget(const BBinder* binder);
 
 private:
     std::mutex mLock;
-    std::unordered_map<uint32_t, sp<BBinder>> mById;
-    std::unordered_map<const BBinder*, uint32_t> mIdOf;
-    uint32_t mNextId = kManagerObjectId + 1;
+    std::unordered_map<uint32_t, BBinder*> mByCookie;
+    std::unordered_map<const BBinder*, uint32_t> mCookieOf;
+    // 0 is kept for the service manager, whose cookie every process knows.
+    uint32_t mNextCookie = 1;
 };
+
+// Hands a transaction that arrived for cookie to its object: what the
+// serving side of a transport calls (a Dispatch). DEAD_OBJECT when no object
+// of this process has that cookie.
+status_t dispatch(uint32_t cookie, uint32_t code, const Parcel& data, Parcel* reply,
+                  uint32_t flags);
 
 }  // namespace android

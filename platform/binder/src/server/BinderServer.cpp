@@ -5,6 +5,8 @@
 #include <atomic>
 #include <csignal>
 
+#include <binder_private/ServiceManagerProtocol.h>
+
 #include "objects/ObjectTable.h"
 #include "server/ServerLoop.h"
 #include "transport/socket/Address.h"
@@ -23,37 +25,42 @@ void onTerminationSignal(int) {
 
 }  // namespace
 
-BinderServer::BinderServer() : mLoop(std::make_unique<ServerLoop>()) {}
+BinderServer::BinderServer(std::unique_ptr<ServerLoop> loop) : mLoop(std::move(loop)) {}
+
+status_t BinderServer::create(std::unique_ptr<BinderServer>* out) {
+    std::unique_ptr<ServerLoop> loop;
+    if (const status_t status = ServerLoop::create(&loop); status != OK)
+        return status;
+    out->reset(new BinderServer(std::move(loop)));
+    return OK;
+}
 
 BinderServer::~BinderServer() {
     BinderServer* self = this;
     gSignalled.compare_exchange_strong(self, nullptr);
 }
 
-status_t BinderServer::listenForProcess() {
-    return mLoop->listen(address::processName(getpid()));
+status_t BinderServer::listenForProcess(std::string* problem) {
+    return mLoop->listen(address::processName(getpid()), problem);
 }
 
-status_t BinderServer::listenForServiceManager(const sp<BBinder>& manager) {
-    status_t status = mLoop->listen(address::managerName());
+status_t BinderServer::listenForServiceManager(const sp<BBinder>& manager, std::string* problem) {
+    status_t status = mLoop->listen(address::managerName(), problem);
     if (status == OK)
-        ObjectTable::instance().publishAs(manager.get(), ObjectTable::kManagerObjectId);
+        ObjectTable::instance().publishAs(manager.get(), service_manager_protocol::kManagerObject);
     return status;
 }
 
-status_t BinderServer::listenForServiceManager(const sp<BBinder>& manager, UniqueFd listener) {
-    status_t status = mLoop->listenOn(std::move(listener));
+status_t BinderServer::listenForServiceManager(const sp<BBinder>& manager, UniqueFd listener,
+                                               std::string* problem) {
+    status_t status = mLoop->listenOn(std::move(listener), problem);
     if (status == OK)
-        ObjectTable::instance().publishAs(manager.get(), ObjectTable::kManagerObjectId);
+        ObjectTable::instance().publishAs(manager.get(), service_manager_protocol::kManagerObject);
     return status;
 }
 
 void BinderServer::setLimits(const ConnectionLimits& limits) {
     mLoop->setLimits(limits);
-}
-
-std::string BinderServer::listenProblem() const {
-    return mLoop->listenProblem();
 }
 
 status_t BinderServer::watch(int fd, DescriptorReady onReady) {

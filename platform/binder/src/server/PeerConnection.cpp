@@ -8,7 +8,7 @@
 
 #include "objects/ObjectTable.h"
 #include "server/PeerLimits.h"
-#include "transport/socket/CallingPeerScope.h"
+#include "transport/socket/CallingSocket.h"
 
 namespace android {
 
@@ -117,19 +117,16 @@ void PeerConnection::answer() {
     auto reply = std::make_unique<Parcel>();
     Parcel data;
     status_t status;
-    sp<BBinder> target = mIn.unfunded() ? nullptr : ObjectTable::instance().find(request.objectId);
     if (mIn.unfunded()) {
         status = NO_MEMORY;
-    } else if (target == nullptr) {
-        status = DEAD_OBJECT;
     } else if (data.setData(mIn.payload(), request.payloadSize) != OK) {
         status = BAD_VALUE;
     } else {
         CallingPeer caller;
         caller.pid = mSender.pid;
         caller.uid = mSender.uid;
-        CallingPeerScope scope(caller, mFd.get());
-        status = target->transact(request.code, data, reply.get(), request.flags);
+        calling_socket::Scope scope(caller, mFd.get());
+        status = dispatch(request.objectId, request.code, data, reply.get(), request.flags);
     }
     // The request's bytes leave the user's share before the reply's join it.
     mIn.clear();

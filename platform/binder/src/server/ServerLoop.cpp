@@ -12,8 +12,10 @@
 #include <iterator>
 #include <new>
 
+#include <utils/Descriptor.h>
+#include <utils/StatusText.h>
+
 #include "transport/socket/Address.h"
-#include "transport/socket/Descriptor.h"
 
 namespace android {
 
@@ -50,22 +52,32 @@ constexpr uint32_t kPeerEvents = EPOLLIN | EPOLLOUT | EPOLLRDHUP | EPOLLET;
 
 }  // namespace
 
-ServerLoop::ServerLoop() : mEvents(kEventsPerWait), mLimits(geteuid()) {
-    mEpoll = aboveStandardStreams(UniqueFd(epoll_create1(EPOLL_CLOEXEC)));
-    int ends[2];
-    if (!mEpoll.valid() || pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
-        mSetupStatus = -errno;
-        return;
+ServerLoop::ServerLoop() : mEvents(kEventsPerWait), mLimits(geteuid()) {}
+
+status_t ServerLoop::create(std::unique_ptr<ServerLoop>* out) {
+    std::unique_ptr<ServerLoop> loop(new ServerLoop);
+    if (const status_t status = loop->setUp(); status != OK)
+        return status;
+    *out = std::move(loop);
+    return OK;
+}
+
+status_t ServerLoop::setUp() {
+    int ends[2] = {-1, -1};
+    const int piped = pipe2(ends, O_CLOEXEC | O_NONBLOCK);
+    // Each end is taken, so that neither is left open when the other fails.
+    for (const status_t status : {takeDescriptor(epoll_create1(EPOLL_CLOEXEC), &mEpoll),
+                                  takeDescriptor(piped == 0 ? ends[0] : -1, &mWakeRead),
+                                  takeDescriptor(piped == 0 ? ends[1] : -1, &mWakeWrite)}) {
+        if (status != OK)
+            return status;
     }
-    mWakeRead = aboveStandardStreams(UniqueFd(ends[0]));
-    mWakeWrite = aboveStandardStreams(UniqueFd(ends[1]));
     epoll_event wake{};
     wake.events = EPOLLIN;
     wake.data.ptr = &mWakeSource;
-    if (!mWakeRead.valid() || !mWakeWrite.valid() ||
-        epoll_ctl(mEpoll.get(), EPOLL_CTL_ADD, mWakeRead.get(), &wake) != 0) {
-        mSetupStatus = -errno;
-    }
+    if (epoll_ctl(mEpoll.get(), EPOLL_CTL_ADD, mWakeRead.get(), &wake) != 0)
+        return -errno;
+    return OK;
 }
 
 ServerLoop::~ServerLoop() {
@@ -75,11 +87,11 @@ ServerLoop::~ServerLoop() {
         address::closeListener(std::move(mListener), mListenPath);
 }
 
-status_t ServerLoop::listen(const std::string& name) {
+status_t ServerLoop::listen(const std::string& name, std::string* problem) {
     if (mListener.valid())
         return INVALID_OPERATION;
     UniqueFd listener;
-    const status_t status = address::listenAt(name, &listener, &mListenPath, &mListenProblem);
+    const status_t status = address::listenAt(name, &listener, &mListenPath, problem);
     if (status != OK)
         return status;
     return serveListener(std::move(listener));
@@ -94,7 +106,7 @@ status_t ServerLoop::serveListener(UniqueFd listener) {
     return OK;
 }
 
-status_t ServerLoop::listenOn(UniqueFd listener) {
+status_t ServerLoop::listenOn(UniqueFd listener, std::string* problem) {
     if (mListener.valid())
         return INVALID_OPERATION;
     // As on a socket of our own (address::listenAt): accepted sockets take
@@ -103,9 +115,9 @@ status_t ServerLoop::listenOn(UniqueFd listener) {
     const int flags = fcntl(listener.get(), F_GETFL);
     if (flags < 0 || fcntl(listener.get(), F_SETFL, flags | O_NONBLOCK) != 0 ||
         setsockopt(listener.get(), SOL_SOCKET, SO_PASSCRED, &on, sizeof on) != 0) {
-        const int error = errno;
-        mListenProblem = std::string("the given socket: ") + strerror(error);
-        return -error;
+        const status_t failure = -errno;
+        *problem = std::string("the given socket: ") + systemErrorText(failure);
+        return failure;
     }
     return serveListener(std::move(listener));
 }
@@ -161,10 +173,11 @@ void ServerLoop::unwatch(int fd) {
 
 void ServerLoop::acceptBatch() {
     for (int accepted = 0; accepted < kAcceptsPerTurn; ++accepted) {
-        UniqueFd fd = aboveStandardStreams(
-            UniqueFd(accept4(mListener.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC)));
-        if (!fd.valid()) {
-            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+        UniqueFd fd;
+        const status_t taken = takeDescriptor(
+            accept4(mListener.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC), &fd);
+        if (taken != OK) {
+            if (taken == -EMFILE || taken == -ENFILE || taken == -ENOBUFS || taken == -ENOMEM) {
                 mListenerRestsUntil = Clock::now() + kAcceptPause;
                 watchListener(false);
             }
@@ -380,8 +393,6 @@ void ServerLoop::giveMemoryBack() {
 }
 
 status_t ServerLoop::run() {
-    if (mSetupStatus != OK)
-        return mSetupStatus;
     if (!mListener.valid())
         return NO_INIT;
     rlimit descriptors{};

@@ -35,18 +35,19 @@ class ServerLoop {
 public:
     using DescriptorReady = std::function<void()>;
 
-    ServerLoop();
+    // A loop with its epoll set and wake pipe, in out; or the negative errno
+    // of what could not be made.
+    static status_t create(std::unique_ptr<ServerLoop>* out);
     ~ServerLoop();
     ServerLoop(const ServerLoop&) = delete;
     ServerLoop& operator=(const ServerLoop&) = delete;
 
     // Listens at name in this process's own place; the socket goes when the
-    // loop does.
-    status_t listen(const std::string& name);
+    // loop does. On failure, problem may hold one line saying why.
+    status_t listen(const std::string& name, std::string* problem);
     // Serves on a socket already listening, made by another process; it is
     // closed, never removed, when the loop goes.
-    status_t listenOn(UniqueFd listener);
-    const std::string& listenProblem() const { return mListenProblem; }
+    status_t listenOn(UniqueFd listener, std::string* problem);
     void setLimits(const ConnectionLimits& limits) { mLimits.configure(limits); }
     // Calls onReady in the loop whenever fd is readable, before the
     // requests that came with it, until unwatch(fd). When heldFor is given,
@@ -72,6 +73,9 @@ private:
         const std::optional<uid_t> heldFor;
         bool live = true;
     };
+
+    ServerLoop();
+    status_t setUp();
 
     // Waits for what is ready (at most timeoutMs); the number of events in
     // mEvents, or a negative errno.
@@ -113,13 +117,10 @@ private:
     UniqueFd mEpoll;
     UniqueFd mListener;
     std::string mListenPath;
-    std::string mListenProblem;
     UniqueFd mWakeRead;
     UniqueFd mWakeWrite;
     LoopSource mWakeSource{SourceKind::Wake};
     LoopSource mListenerSource{SourceKind::Listener};
-    // OK, or why the epoll set or the wake pipe could not be made.
-    status_t mSetupStatus = OK;
     std::atomic<bool> mStopRequested{false};
     std::vector<epoll_event> mEvents;
     // Before the connections: each counts itself out of it as it goes.

@@ -1,7 +1,7 @@
 #include <binder/Parcel.h>
 
-#include "objects/BinderRef.h"
 #include "wire/ParcelFormat.h"
+#include "wire/ParcelObjects.h"
 #include "wire/Wire.h"
 
 namespace android {
@@ -62,18 +62,15 @@ status_t Parcel::writeString16(const String16& text) {
     return OK;
 }
 
-status_t Parcel::writeStrongBinder(const sp<IBinder>& binder) {
-    BinderRef ref;
-    if (binder != nullptr && !toBinderRef(binder, &ref))
-        return BAD_TYPE;
-    appendWord(mData, static_cast<uint32_t>(Type::Binder));
-    appendWord(mData, binder != nullptr ? 1 : 0);
-    if (binder != nullptr) {
-        appendWord(mData, ref.pid);
-        appendWord(mData, ref.objectId);
+void ParcelObjects::write(Parcel& parcel, const std::optional<ObjectRef>& ref) {
+    std::vector<uint8_t>& data = parcel.mData;
+    appendWord(data, static_cast<uint32_t>(Parcel::Type::Binder));
+    appendWord(data, ref.has_value() ? 1 : 0);
+    if (ref.has_value()) {
+        appendWord(data, ref->process);
+        appendWord(data, ref->object);
     }
-    ++mCount;
-    return OK;
+    ++parcel.mCount;
 }
 
 status_t Parcel::appendFrom(const Parcel& other) {
@@ -137,24 +134,18 @@ String16 Parcel::readString16() const {
     return text;
 }
 
-status_t Parcel::readStrongBinder(sp<IBinder>* binder) const {
+status_t ParcelObjects::read(const Parcel& parcel, std::optional<ObjectRef>* ref) {
     Value value;
-    status_t status = takeValue(mData, &mPosition, Type::Binder, &value);
+    status_t status = takeValue(parcel.mData, &parcel.mPosition, Parcel::Type::Binder, &value);
     if (status != OK)
         return status;
-    const uint8_t* body = mData.data() + value.bodyAt;
+    const uint8_t* body = parcel.mData.data() + value.bodyAt;
     if (wire::get32(body) == 0) {
-        *binder = nullptr;
+        ref->reset();
     } else {
-        *binder = fromBinderRef(BinderRef{wire::get32(body + 4), wire::get32(body + 8)});
+        *ref = ObjectRef{wire::get32(body + 4), wire::get32(body + 8)};
     }
     return OK;
-}
-
-sp<IBinder> Parcel::readStrongBinder() const {
-    sp<IBinder> binder;
-    readStrongBinder(&binder);
-    return binder;
 }
 
 const uint8_t* Parcel::data() const {

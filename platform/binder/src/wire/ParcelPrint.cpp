@@ -1,4 +1,5 @@
 #include <binder/Parcel.h>
+#include <utils/ControlCharacter.h>
 #include <utils/TextOutput.h>
 
 #include <string>
@@ -21,7 +22,7 @@ void appendQuoted(std::string& out, const uint8_t* units, uint32_t count) {
     out += '"';
     for (uint32_t i = 0; i < count; ++i) {
         const uint16_t unit = wire::get16(units + 2 * i);
-        if (unit >= 0x20 && unit <= 0x7E) {
+        if (unit < 0x80 && !isControlCharacter(unit)) {
             if (unit == '"' || unit == '\\')
                 out += '\\';
             out += static_cast<char>(unit);

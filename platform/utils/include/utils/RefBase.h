@@ -14,6 +14,9 @@ class ANDROID_API RefBase {
 public:
     void incStrong() const;
     void decStrong() const;
+    // Takes a strong reference only while another one is still held: false
+    // once the last has gone and the object is on its way out.
+    bool tryIncStrong() const;
 
     RefBase(const RefBase&) = delete;
     RefBase& operator=(const RefBase&) = delete;

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <utils/Errors.h>
+
 // How the platform's programs report: one line, "program: message", with
 // the name given to startProgram.
 
@@ -12,8 +14,9 @@ void report(const std::string& message);
 // is not yet ready, the line goes to its starter, which prints it (Daemon).
 [[noreturn]] void fail(const std::string& message);
 
-// fail() for a failed system call: "program: call: error text".
-[[noreturn]] void failCall(const char* call);
+// fail() for a system call that failed with status, a negative errno:
+// "program: call: error text".
+[[noreturn]] void failCall(const char* call, android::status_t status);
 
 // A mistake on the command line: writes the line and exits 2.
 [[noreturn]] void usageError(const std::string& problem);

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include <binder_private/TrustedUsers.h>
+#include <utils/Descriptor.h>
 #include <utils/StatusText.h>
 #include <utils/UniqueFd.h>
 
 #include "transport/socket/BoundSockets.h"
-#include "transport/socket/Descriptor.h"
 #include "transport/socket/RuntimePlace.h"
 
 namespace android::address {
@@ -48,9 +48,11 @@ status_t connectIn(const Place& place, const std::string& name, UniqueFd* out) {
     sockaddr_un sa;
     if (const status_t status = fill(place, name, &sa); status != OK)
         return status;
-    UniqueFd fd(aboveStandardStreams(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)));
-    if (!fd.valid())
-        return -errno;
+    UniqueFd fd;
+    if (const status_t status = takeDescriptor(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0), &fd);
+        status != OK) {
+        return status;
+    }
     int result;
     do {
         result = connect(fd.get(), reinterpret_cast<sockaddr*>(&sa), sizeof sa);
@@ -90,10 +92,12 @@ status_t bindAndListen(const Place& place, const std::string& name, UniqueFd* ou
     sockaddr_un sa;
     if (const status_t status = fill(place, name, &sa); status != OK)
         return status;
-    UniqueFd fd(
-        aboveStandardStreams(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0)));
-    if (!fd.valid())
-        return -errno;
+    UniqueFd fd;
+    if (const status_t status =
+            takeDescriptor(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0), &fd);
+        status != OK) {
+        return status;
+    }
     // Any local user may call; the place's own mode decides who reaches it.
     // The socket file takes its mode from the socket at bind, less the
     // umask (which the daemons clear at start), so no path is changed

@@ -24,6 +24,15 @@ std::shared_ptr<Connection> ConnectionCache::find(pid_t pid) {
     return nullptr;
 }
 
+bool ConnectionCache::isGone(pid_t pid) {
+    std::lock_guard<std::mutex> lock(mLock);
+    for (const auto& [cachedPid, connection] : mRecentFirst) {
+        if (cachedPid == pid)
+            return connection->broken() || connection->peerGone();
+    }
+    return false;
+}
+
 std::shared_ptr<Connection> ConnectionCache::get(pid_t pid) {
     {
         std::lock_guard<std::mutex> lock(mLock);

@@ -23,6 +23,9 @@ public:
     // The connection to process pid, opened when needed; null when none can
     // be made. Never waits for a transaction on a cached connection.
     std::shared_ptr<Connection> get(pid_t pid);
+    // True when the cached connection to pid has failed or its other end
+    // has closed. Never waits.
+    bool isGone(pid_t pid);
 
 private:
     // The usable cached connection to pid, made the most recent; a broken

@@ -7,10 +7,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <mutex>
+#include <optional>
 #include <utility>
 
-#include "transport/socket/Descriptor.h"
+#include <utils/Descriptor.h>
+#include <utils/StatusText.h>
+
+#include "transport/socket/SafePath.h"
 
 namespace android::runtime_place {
 
@@ -20,86 +24,20 @@ namespace {
 constexpr const char* kSystemDirectory = "/run";
 constexpr const char* kPlaceName = "tarsel";
 
-// A directory opened and described, or why it is refused; or the system's
-// failure to open it, when it ran out of something.
-struct Opened {
-    status_t status = OK;
-    UniqueFd dir;
-    struct stat st {};
-    std::string why;
-    bool failed = false;
-};
-
 // Out of descriptors or memory: a failure to report as it is, not a place
 // to pass over.
-bool outOfResources(int error) {
-    return error == EMFILE || error == ENFILE || error == ENOMEM;
-}
-
-// Opens name within dir without following a symbolic link, and checks that
-// it is a directory.
-Opened openComponent(int dir, const std::string& name) {
-    Opened opened;
-    opened.dir.reset(
-        aboveStandardStreams(openat(dir, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC)));
-    if (!opened.dir.valid() || fstat(opened.dir.get(), &opened.st) != 0) {
-        const int error = errno;
-        opened.status = -error;
-        opened.why = error == ENOENT ? "does not exist" : strerror(error);
-        opened.failed = outOfResources(error);
-        return opened;
-    }
-    if (S_ISLNK(opened.st.st_mode)) {
-        opened.why = "a symbolic link";
-    } else if (!S_ISDIR(opened.st.st_mode)) {
-        opened.why = "not a directory";
-    } else {
-        return opened;
-    }
-    opened.status = -ENOTDIR;
-    opened.dir.reset();
-    return opened;
-}
-
-// Opens an absolute path one component at a time, following no symbolic
-// link on the way: what is opened is what was checked. The first component
-// is opened by its absolute name rather than from an opened "/", which an
-// emulator with a library root of its own (qemu-arm -L) would send there.
-Opened openPath(const std::string& path) {
-    Opened opened;
-    if (path.empty() || path[0] != '/') {
-        opened.status = BAD_VALUE;
-        opened.why = "not an absolute path";
-        return opened;
-    }
-    std::string walked;
-    size_t start = 1;
-    while (start < path.size()) {
-        size_t end = path.find('/', start);
-        if (end == std::string::npos)
-            end = path.size();
-        const std::string component = path.substr(start, end - start);
-        start = end + 1;
-        if (component.empty() || component == ".")
-            continue;
-        walked.append("/").append(component);
-        Opened next = opened.dir.valid() ? openComponent(opened.dir.get(), component)
-                                         : openComponent(AT_FDCWD, walked);
-        // A link or a file on the way is named: it may not be the last.
-        if (next.status == -ENOTDIR && start < path.size())
-            next.why = walked + " is " + next.why;
-        if (next.status != OK)
-            return next;
-        opened = std::move(next);
-    }
-    if (!opened.dir.valid())
-        return openComponent(AT_FDCWD, "/");
-    return opened;
+bool outOfResources(status_t status) {
+    return status == -EMFILE || status == -ENFILE || status == -ENOMEM;
 }
 
 // The one line for a directory that could not be used.
-std::string refusal(const std::string& path, const Opened& opened) {
-    return (opened.failed ? "cannot open " : "refusing ") + path + ": " + opened.why;
+std::string refusal(const std::string& path, status_t status, const std::string& why) {
+    return (outOfResources(status) ? "cannot open " : "refusing ") + path + ": " + why;
+}
+
+// Where the place within directory lies.
+std::string placePath(const Place& directory) {
+    return directory.path + "/" + kPlaceName;
 }
 
 // Why a runtime directory of uid's is not one by the XDG rules (owned by
@@ -141,21 +79,23 @@ status_t runtimeDirectory(uid_t uid, Place* out, std::string* problem) {
     candidates.push_back(perUser);
     std::string refused;
     for (const std::string& candidate : candidates) {
-        Opened opened = openPath(candidate);
-        if (opened.failed) {
-            *problem = refusal(candidate, opened);
-            return opened.status;
+        safe_path::Directory opened;
+        std::string why;
+        const status_t status = safe_path::openDirectory(candidate, &opened, &why);
+        if (outOfResources(status)) {
+            *problem = refusal(candidate, status, why);
+            return status;
         }
-        if (opened.status == OK)
-            opened.why = notARuntimeDirectory(opened.st, uid);
-        if (opened.why.empty()) {
-            out->dir = std::move(opened.dir);
+        if (status == OK)
+            why = notARuntimeDirectory(opened.st, uid);
+        if (why.empty()) {
+            out->dir = std::move(opened.fd);
             out->path = candidate;
             return OK;
         }
-        const bool merelyAbsent = candidate == perUser && opened.status == -ENOENT;
+        const bool merelyAbsent = candidate == perUser && status == -ENOENT;
         if (refused.empty() && !merelyAbsent)
-            refused = refusal(candidate, opened);
+            refused = refusal(candidate, status, why);
     }
     if (refused.empty()) {
         *problem = "no runtime directory: set XDG_RUNTIME_DIR or create " + perUser;
@@ -169,12 +109,14 @@ status_t runtimeDirectory(uid_t uid, Place* out, std::string* problem) {
 status_t placeDirectory(uid_t uid, Place* out, std::string* problem) {
     if (uid != 0)
         return runtimeDirectory(uid, out, problem);
-    Opened opened = openPath(kSystemDirectory);
-    if (opened.status != OK) {
-        *problem = refusal(kSystemDirectory, opened);
-        return opened.failed ? opened.status : PERMISSION_DENIED;
+    safe_path::Directory opened;
+    std::string why;
+    if (const status_t status = safe_path::openDirectory(kSystemDirectory, &opened, &why);
+        status != OK) {
+        *problem = refusal(kSystemDirectory, status, why);
+        return outOfResources(status) ? status : PERMISSION_DENIED;
     }
-    out->dir = std::move(opened.dir);
+    out->dir = std::move(opened.fd);
     out->path = kSystemDirectory;
     return OK;
 }
@@ -183,18 +125,20 @@ status_t placeDirectory(uid_t uid, Place* out, std::string* problem) {
 // is not there, PERMISSION_DENIED with one line when it is refused, another
 // negative status when the system failed.
 status_t openPlace(const Place& directory, uid_t owner, Place* out, std::string* problem) {
-    const std::string path = directory.path + "/" + kPlaceName;
-    Opened opened = openComponent(directory.dir.get(), kPlaceName);
-    if (opened.status == -ENOENT)
+    safe_path::Directory opened;
+    std::string why;
+    const status_t status =
+        safe_path::openDirectoryAt(directory.dir.get(), kPlaceName, &opened, &why);
+    if (status == -ENOENT)
         return NAME_NOT_FOUND;
-    if (opened.status == OK)
-        opened.why = unsafePlace(opened.st, owner);
-    if (!opened.why.empty()) {
-        *problem = refusal(path, opened);
-        return opened.failed ? opened.status : PERMISSION_DENIED;
+    if (status == OK)
+        why = unsafePlace(opened.st, owner);
+    if (!why.empty()) {
+        *problem = refusal(placePath(directory), status, why);
+        return outOfResources(status) ? status : PERMISSION_DENIED;
     }
-    out->dir = std::move(opened.dir);
-    out->path = path;
+    out->dir = std::move(opened.fd);
+    out->path = placePath(directory);
     return OK;
 }
 
@@ -202,9 +146,13 @@ status_t openPlace(const Place& directory, uid_t owner, Place* out, std::string*
 // descriptor that can change it (an O_PATH one cannot), opened from the
 // place's own.
 status_t setMode(const Place& place, mode_t mode) {
-    const UniqueFd writable(
-        aboveStandardStreams(openat(place.dir.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
-    if (!writable.valid() || fchmod(writable.get(), mode) != 0)
+    UniqueFd writable;
+    if (const status_t status = takeDescriptor(
+            openat(place.dir.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC), &writable);
+        status != OK) {
+        return status;
+    }
+    if (fchmod(writable.get(), mode) != 0)
         return -errno;
     return OK;
 }
@@ -222,32 +170,89 @@ status_t own(Place* place, std::string* problem) {
     const mode_t mode = uid == 0 ? 0755 : 0700;
     const bool made = mkdirat(directory.dir.get(), kPlaceName, mode) == 0;
     if (!made && errno != EEXIST) {
-        const int error = errno;
-        *problem = "cannot create " + directory.path + "/" + kPlaceName + ": " + strerror(error);
-        return -error;
+        const status_t failure = -errno;
+        *problem = "cannot create " + placePath(directory) + ": " + statusText(failure);
+        return failure;
     }
     status = openPlace(directory, uid, place, problem);
     if (status == NAME_NOT_FOUND)
-        *problem = directory.path + "/" + kPlaceName + ": removed as it was made";
+        *problem = placePath(directory) + ": removed as it was made";
     if (status != OK)
         return status;
     if (made && (status = setMode(*place, mode)) != OK) {
-        *problem = "cannot set the mode of " + place->path + ": " + strerror(-status);
+        *problem = "cannot set the mode of " + place->path + ": " + statusText(status);
         return status;
     }
     return OK;
 }
 
-status_t toSearch(std::vector<Place>* places) {
-    places->clear();
-    const uid_t uid = geteuid();
+namespace {
+
+// Where the places a client of uid looks in lie: walked and checked once.
+struct Directories {
+    uid_t uid = 0;
+    // The user's runtime directory, when the user is not root and has one.
+    std::optional<Place> user;
+    // There but refused: no place at all is searched.
+    bool userRefused = false;
+    std::optional<Place> system;
+};
+
+status_t findDirectories(uid_t uid, Directories* out) {
+    out->uid = uid;
     std::string ignored;
     if (uid != 0) {
         Place directory;
-        status_t status = runtimeDirectory(uid, &directory, &ignored);
-        Place mine;
+        const status_t status = runtimeDirectory(uid, &directory, &ignored);
         if (status == OK)
-            status = openPlace(directory, uid, &mine, &ignored);
+            out->user = std::move(directory);
+        else if (status == PERMISSION_DENIED)
+            out->userRefused = true;
+        else if (status != NAME_NOT_FOUND)
+            return status;
+    }
+    Place directory;
+    const status_t status = placeDirectory(0, &directory, &ignored);
+    if (status == OK)
+        out->system = std::move(directory);
+    else if (status != PERMISSION_DENIED)
+        return status;
+    return OK;
+}
+
+// The directories, found on the first search of this process (again only
+// when its user changes, or when the system failed to open one). Called
+// with gSearchLock held, which the directories are used under.
+std::mutex gSearchLock;
+// Never destroyed: a client may still connect while statics go.
+auto* gFound = new std::optional<Directories>;
+
+status_t directoriesToSearch(const Directories** out) {
+    const uid_t uid = geteuid();
+    if (!gFound->has_value() || (*gFound)->uid != uid) {
+        Directories directories;
+        if (const status_t status = findDirectories(uid, &directories); status != OK)
+            return status;
+        *gFound = std::move(directories);
+    }
+    *out = &gFound->value();
+    return OK;
+}
+
+}  // namespace
+
+status_t toSearch(std::vector<Place>* places) {
+    places->clear();
+    std::lock_guard<std::mutex> held(gSearchLock);
+    const Directories* directories = nullptr;
+    if (const status_t status = directoriesToSearch(&directories); status != OK)
+        return status;
+    if (directories->userRefused)
+        return OK;
+    std::string ignored;
+    if (directories->user.has_value()) {
+        Place mine;
+        const status_t status = openPlace(*directories->user, directories->uid, &mine, &ignored);
         if (status == OK)
             places->push_back(std::move(mine));
         else if (status == PERMISSION_DENIED)
@@ -255,15 +260,14 @@ status_t toSearch(std::vector<Place>* places) {
         else if (status != NAME_NOT_FOUND)
             return status;
     }
-    Place directory;
-    status_t status = placeDirectory(0, &directory, &ignored);
-    Place system;
-    if (status == OK)
-        status = openPlace(directory, 0, &system, &ignored);
-    if (status == OK)
-        places->push_back(std::move(system));
-    else if (status != NAME_NOT_FOUND && status != PERMISSION_DENIED)
-        return status;
+    if (directories->system.has_value()) {
+        Place system;
+        const status_t status = openPlace(*directories->system, 0, &system, &ignored);
+        if (status == OK)
+            places->push_back(std::move(system));
+        else if (status != NAME_NOT_FOUND && status != PERMISSION_DENIED)
+            return status;
+    }
     return OK;
 }
 

@@ -32,7 +32,8 @@ status_t own(Place* place, std::string* problem);
 // system place. None at all when that user's runtime directory or place is
 // there but refused: whoever can make it so must not be able to send the
 // user's clients elsewhere. A negative status when the system failed to
-// open one (out of descriptors, say).
+// open one (out of descriptors, say). The directories that hold the places
+// are walked and checked once per process; each search opens the places.
 status_t toSearch(std::vector<Place>* places);
 
 }  // namespace android::runtime_place

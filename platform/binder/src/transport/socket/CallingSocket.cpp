@@ -1,9 +1,11 @@
-#include "transport/socket/CallingPeerScope.h"
+#include "transport/socket/CallingSocket.h"
+
+#include <utils/Descriptor.h>
 
 #include <poll.h>
 #include <sys/socket.h>
 
-namespace android {
+namespace android::calling_socket {
 
 namespace {
 
@@ -15,11 +17,11 @@ thread_local int gCallingSocket = -1;
 
 }  // namespace
 
-CallingPeer callingPeer() {
+CallingPeer peer() {
     return gCallingPeer;
 }
 
-UniqueFd callingProcess() {
+UniqueFd process() {
     if (gCallingSocket < 0 || gCallingPeer.pid == 0)
         return UniqueFd();
     // The process that made the connection, held by the kernel since then,
@@ -29,7 +31,9 @@ UniqueFd callingProcess() {
     if (getsockopt(gCallingSocket, SOL_SOCKET, kPeerProcessDescriptor, &descriptor, &length) != 0) {
         return UniqueFd();
     }
-    UniqueFd connector(descriptor);
+    UniqueFd connector;
+    if (takeDescriptor(descriptor, &connector) != OK)
+        return UniqueFd();
     ucred credentials{};
     length = sizeof credentials;
     if (getsockopt(gCallingSocket, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 ||
@@ -45,15 +49,15 @@ UniqueFd callingProcess() {
     return connector;
 }
 
-CallingPeerScope::CallingPeerScope(const CallingPeer& peer, int socket)
+Scope::Scope(const CallingPeer& caller, int socket)
     : mOuter(gCallingPeer), mOuterSocket(gCallingSocket) {
-    gCallingPeer = peer;
+    gCallingPeer = caller;
     gCallingSocket = socket;
 }
 
-CallingPeerScope::~CallingPeerScope() {
+Scope::~Scope() {
     gCallingPeer = mOuter;
     gCallingSocket = mOuterSocket;
 }
 
-}  // namespace android
+}  // namespace android::calling_socket

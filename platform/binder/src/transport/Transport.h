@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+
+#include <binder/CallingPeer.h>
+#include <binder/Parcel.h>
+#include <utils/Errors.h>
+#include <utils/UniqueFd.h>
+
+#include "wire/ObjectRef.h"
+
+namespace android {
+
+// What the objects layer needs from whatever carries transactions between
+// processes. The socket stand-in (transport/socket) is one implementation;
+// nothing above this boundary knows which one runs. Local objects are named
+// by cookies, which the objects layer hands out and looks up again.
+class Transport {
+public:
+    virtual ~Transport() = default;
+
+    // Sends a transaction to the remote object to and waits for its reply:
+    // the service's status, or a transport failure (DEAD_OBJECT when the
+    // object's process is gone or cannot be reached, FAILED_TRANSACTION).
+    // Any status other than OK leaves reply empty.
+    virtual status_t transact(const ObjectRef& to, uint32_t code, const Parcel& data, Parcel* reply,
+                              uint32_t flags) = 0;
+
+    // A proxy holds a strong reference on its object for as long as it
+    // lives: taken when it is made, given back when it goes.
+    virtual void acquire(const ObjectRef& ref) = 0;
+    virtual void release(const ObjectRef& ref) = 0;
+
+    // True once the process serving ref is known to be gone. Never waits.
+    virtual bool isGone(const ObjectRef& ref) = 0;
+
+    // The service manager's object, reached anew: -ECONNREFUSED when no
+    // manager answers, another negative errno when the system failed.
+    virtual status_t manager(ObjectRef* out) = 0;
+
+    // How this process's object cookie is named to others, and the cookie
+    // when ref names an object of this process.
+    virtual ObjectRef localRef(uint32_t cookie) = 0;
+    virtual bool isLocal(const ObjectRef& ref, uint32_t* cookie) = 0;
+
+    // Who sent the transaction being handled on this thread, and a process
+    // descriptor of that sender (see callingProcess()).
+    virtual CallingPeer caller() = 0;
+    virtual UniqueFd callerProcess() = 0;
+};
+
+// The serving side of a transport hands each incoming transaction to the
+// object named by cookie, through this (dispatch() in objects/). For the
+// socket stand-in that side is the server layer's event loop (server/).
+using Dispatch = status_t (*)(uint32_t cookie, uint32_t code, const Parcel& data, Parcel* reply,
+                              uint32_t flags);
+
+// This process's transport, chosen once, on first use.
+Transport& processTransport();
+
+}  // namespace android
