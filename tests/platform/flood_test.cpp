@@ -149,9 +149,13 @@ FloodKind sixteenUsersUnderTheirShares() {
     return kind;
 }
 
-// Requests of 60,000 bytes, a size the heap serves, answered and held.
+// Requests of 60,000 bytes, a size the heap serves, all but the last bytes
+// sent: every payload is held at once until the flood closes its
+// connections, and then freed in the middle of the heap.
 FloodKind heapPinning(size_t users, const char* what) {
-    FloodKind kind{what, 256, request_frame(1, 1, std::vector<uint8_t>(60000, 0))};
+    std::vector<uint8_t> bytes = request_frame(1, 1, std::vector<uint8_t>(60000, 0));
+    bytes.resize(bytes.size() - 1000);
+    FloodKind kind{what, 256, bytes};
     kind.users = users;
     return kind;
 }
