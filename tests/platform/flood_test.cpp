@@ -48,11 +48,12 @@ constexpr auto kGivenBackWithin = std::chrono::seconds(3);
 // which these took many seconds.
 #ifdef TARSEL_SANITIZED
 constexpr auto kOwnerCheckWithin = std::chrono::seconds(10);
+constexpr auto kOwnerListMargin = std::chrono::seconds(10);
 #else
 constexpr auto kOwnerCheckWithin = std::chrono::milliseconds(100);
+constexpr auto kOwnerListMargin = std::chrono::seconds(2);
 #endif
 constexpr int kOwnerListSlowdown = 2;
-constexpr auto kOwnerListMargin = std::chrono::seconds(2);
 constexpr int kOwnerCheckTries = 5;
 constexpr int kOwnerListTries = 3;
 

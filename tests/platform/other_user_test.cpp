@@ -587,6 +587,14 @@ TEST_F(OtherUser, ASquattedNameReturnsToItsTrustedHostAtOnce) {
     EXPECT_EQ(text, "");
 }
 
+// The owner's check under a flood of registrants: milliseconds, bounded far
+// above; a sanitizer makes every process many times slower.
+#ifdef TARSEL_SANITIZED
+constexpr auto kOwnerServedWithin = std::chrono::seconds(10);
+#else
+constexpr auto kOwnerServedWithin = std::chrono::seconds(1);
+#endif
+
 // An admitted user registers one name from each of 1,100 processes at a
 // manager of 1,024 descriptors: each process it holds counts as one of
 // that user's connections, so that the user reaches its share and is
@@ -628,7 +636,7 @@ TEST_F(OtherUser, RegistrantProcessesCountAgainstTheirUsersShare) {
     RunResult check = testsupport::run_program("service", {"check", "a"});
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(check.out, "Service a: found\n") << check.err;
-    EXPECT_LT(took, std::chrono::seconds(1));
+    EXPECT_LT(took, kOwnerServedWithin);
     startHost({"b=x.IB"});
     EXPECT_EQ(testsupport::run_program("service", {"check", "b"}).out, "Service b: found\n");
     registrants.release();
