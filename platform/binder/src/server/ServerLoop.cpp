@@ -38,11 +38,11 @@ constexpr int kAcceptsPerTurn = 16;
 constexpr size_t kTrimWhenIdle = 1024 * 1024;
 constexpr size_t kTrimWhenBusy = 16 * 1024 * 1024;
 
-// Other users' work (their steps, and accepting) takes at most half of the
-// loop's time, so that under their floods the loop still rests between
-// turns: the scheduler then runs it at once when the owner's request comes,
-// instead of after the rest of a machine it shares. Unused time is kept
-// for a burst up to the cap.
+// While a trusted client is connected, other users' work (their steps, and
+// accepting) takes at most half of the loop's time, so that under their
+// floods the loop still rests between turns: the scheduler then runs it at
+// once when the owner's request comes, instead of after the rest of a
+// machine it shares. Unused time is kept for a burst up to the cap.
 constexpr int kUntrustedShareDivisor = 2;
 constexpr auto kMostUntrustedCredit = std::chrono::milliseconds(5);
 
@@ -224,6 +224,8 @@ void ServerLoop::keep(UniqueFd fd, uid_t user) {
         return;
     }
     peer.inEpoll = true;
+    if (peer.trusted)
+        ++mTrustedPeers;
     // A client's first request is often there already: the connection takes
     // its user's turn at once, the owner's within this very turn.
     mTurns.add(peer);
@@ -272,6 +274,8 @@ void ServerLoop::closePeer(ServedPeer& peer) {
     if (peer.inEpoll)
         epoll_ctl(mEpoll.get(), EPOLL_CTL_DEL, peer.connection.fd(), nullptr);
     mTurns.remove(peer);
+    if (peer.inEpoll && peer.trusted)
+        --mTrustedPeers;
     mFreedSinceTrim += sizeof peer;
     std::list<ServedPeer>& in = peer.busySince != Clock::time_point{} ? mBusy : mIdle;
     in.erase(peer.self);
@@ -287,6 +291,8 @@ int ServerLoop::waitTimeout() const {
     if (mTurns.trustedWaiting() > 0)
         return 0;
     Clock::time_point wake = Clock::time_point::max();
+    if (!mTurns.empty() && mTrustedPeers == 0)
+        return 0;
     if (!mTurns.empty())
         wake = mCreditAt - mUntrustedCredit * kUntrustedShareDivisor;
     if (!mListening)
@@ -351,7 +357,7 @@ void ServerLoop::serveTurn() {
     if (mTurns.empty())
         return;
     refillCredit(Clock::now());
-    if (mUntrustedCredit <= Clock::duration::zero())
+    if (mTrustedPeers > 0 && mUntrustedCredit <= Clock::duration::zero())
         return;
     if (ServedPeer* peer = mTurns.takeNextUser())
         step(*peer);
@@ -366,7 +372,10 @@ void ServerLoop::refillCredit(Clock::time_point now) {
 
 void ServerLoop::chargeUntrusted() {
     const Clock::time_point now = Clock::now();
-    mUntrustedCredit -= now - mCreditAt;
+    // Owed for no longer than a burst: work done while no trusted client was
+    // there is not made up for later.
+    mUntrustedCredit =
+        std::max<Clock::duration>(-kMostUntrustedCredit, mUntrustedCredit - (now - mCreditAt));
     mCreditAt = now;
 }
 

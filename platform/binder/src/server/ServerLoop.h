@@ -135,6 +135,9 @@ private:
     std::vector<std::unique_ptr<Watched>> mRetired;
     bool mListening = false;
     Clock::time_point mListenerRestsUntil{};
+    // Trusted connections held: while there are none, other users' work
+    // takes what time it needs.
+    size_t mTrustedPeers = 0;
     Clock::time_point mCreditAt = Clock::now();
     Clock::duration mUntrustedCredit{};
     // Bytes freed since memory was last given back.
