@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +14,8 @@
 
 #include <binder/Binder.h>
 #include <binder/BinderServer.h>
+#include <binder/CallingPeer.h>
+#include <binder/IServiceManager.h>
 #include <binder/Parcel.h>
 #include <testsupport/process.h>
 
@@ -51,6 +55,63 @@ TEST(ClosedStandardStreams, TakeNoDescriptorOfTheLibrary) {
         testsupport::kAllClosed);
     EXPECT_EQ(run.status, 0) << "2: no manager, 3: no call, 4: no listener, 5: a standard stream "
                                 "was taken";
+}
+
+// Answers with the number of the descriptor callingProcess() gives it, -1
+// for none.
+class CallerProbe : public android::BBinder {
+protected:
+    android::status_t onTransact(uint32_t, const android::Parcel&, android::Parcel* reply,
+                                 uint32_t) override {
+        const android::UniqueFd caller = android::callingProcess();
+        return reply->writeInt32(caller.get());
+    }
+};
+
+// A process serving with its standard streams closed: the descriptor it is
+// given of a caller takes none of their numbers either.
+TEST(ClosedStandardStreams, TakeNoDescriptorOfACaller) {
+    startManager();
+    int ready[2];
+    ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
+    const pid_t served = fork();
+    ASSERT_GE(served, 0);
+    if (served == 0) {
+        close(ready[0]);
+        for (int fd = 0; fd <= 2; ++fd)
+            close(fd);
+        std::unique_ptr<android::BinderServer> server;
+        std::string problem;
+        android::sp<android::BBinder> probe = new CallerProbe;
+        android::sp<android::IServiceManager> registry = android::defaultServiceManager();
+        if (android::BinderServer::create(&server) != android::OK ||
+            server->listenForProcess(&problem) != android::OK || registry == nullptr ||
+            registry->addService(android::String16("probe"), probe) != android::OK) {
+            _exit(1);
+        }
+        const char up = 1;
+        if (write(ready[1], &up, 1) != 1)
+            _exit(1);
+        server->serve();
+        _exit(0);
+    }
+    close(ready[1]);
+    char up = 0;
+    const bool serving = read(ready[0], &up, 1) == 1;
+    close(ready[0]);
+    int32_t number = -2;
+    if (serving) {
+        android::sp<android::IBinder> probe = manager()->checkService(android::String16("probe"));
+        android::Parcel data, reply;
+        if (probe != nullptr && probe->transact(1, data, &reply) == android::OK)
+            number = reply.readInt32();
+    }
+    kill(served, SIGKILL);
+    waitpid(served, nullptr, 0);
+    ASSERT_TRUE(serving) << "the serving process did not come up";
+    ASSERT_NE(number, -2) << "the probe could not be called";
+    ASSERT_NE(number, -1) << "no descriptor of the caller was given";
+    EXPECT_GE(number, 3) << "the caller's descriptor took a standard stream's number";
 }
 
 // The daemons stand in for the platform's launcher: closed standard streams
