@@ -4,7 +4,11 @@ FUZZ_SECONDS ?= 60
 # The test preset of the host suite: CI runs host-repeated.
 HOST_TESTS ?= host
 
-.PHONY: all demo test test-host test-armhf build-host sanitize fuzz bench lint package clean
+.PHONY: all demo test test-host test-armhf test-driver test-armhf-driver build-host sanitize fuzz bench lint package clean
+
+# A test preset's suite, then one line for each reason tests were skipped
+# for, with how many were; the status is CTest's.
+run_suite = ctest --preset $(1) -j $(JOBS); status=$$?; scripts/skipped-tests.sh $(2); exit $$status
 
 all: build-host
 
@@ -16,17 +20,34 @@ build-host:
 demo: build-host
 	scripts/demo.sh build/host
 
-# The host suite, then the same suite built for 32-bit ARM and run under qemu.
-test: test-host test-armhf
+# The host suite, then the same suite built for 32-bit ARM and run under qemu,
+# then the tests labelled driver in a guest with the kernel's Binder driver,
+# and the armhf build's scenario tables in a 32-bit ARM guest.
+test: test-host test-armhf test-driver test-armhf-driver
 
 test-host: build-host
-	ctest --preset $(HOST_TESTS) -j $(JOBS)
+	$(call run_suite,$(HOST_TESTS),build/host)
 
 test-armhf: build-host
 	scripts/install-deps.sh build test armhf
 	cmake --preset armhf
 	cmake --build --preset armhf -j $(JOBS)
-	ctest --preset armhf -j $(JOBS)
+	$(call run_suite,armhf,build/armhf)
+
+# A guest that boots Debian's own kernel, emulated where the machine cannot
+# run it otherwise (scripts/guest/). DRIVER_RUN=required makes a failure
+# there fail the target; advisory reports it, and fails only when no guest
+# runs the tests.
+DRIVER_RUN ?= advisory
+test-driver: build-host
+	scripts/install-deps.sh guest
+	scripts/guest/prepare build/guest
+	JOBS=$(JOBS) DRIVER_RUN=$(DRIVER_RUN) scripts/guest/driver-tests build/guest
+
+test-armhf-driver: test-armhf
+	scripts/install-deps.sh guest guest-armhf
+	scripts/guest/prepare build/guest-armhf armhf
+	JOBS=$(JOBS) DRIVER_RUN=$(DRIVER_RUN) scripts/guest/driver-tests build/guest-armhf
 
 # The whole suite under AddressSanitizer with UndefinedBehaviorSanitizer, then
 # under ThreadSanitizer.
@@ -34,7 +55,7 @@ sanitize:
 	scripts/install-deps.sh build test sanitize
 	for preset in asan tsan; do \
 	    cmake --preset $$preset && cmake --build --preset $$preset -j $(JOBS) && \
-	    ctest --preset $$preset -j $(JOBS) || exit 1; \
+	    ($(call run_suite,$$preset,build/$$preset)) || exit 1; \
 	done
 
 # Each libFuzzer target for FUZZ_SECONDS, from its seed corpus.
@@ -53,9 +74,11 @@ lint: build-host
 	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
 
 # Every benchmark, optimised: one table of their ratios, their whole output in
-# build/bench/*_bench.txt, and the plots in build/bench/*.svg.
+# build/bench/*_bench.txt, and the plots in build/bench/*.svg; the driver's in
+# a guest, beside the stand-in there.
 bench:
-	scripts/install-deps.sh build test bench
+	scripts/install-deps.sh build test bench guest
+	scripts/guest/prepare build/guest
 	cmake --preset bench
 	cmake --build --preset bench -j $(JOBS)
 	bench/run.sh build/bench

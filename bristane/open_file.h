@@ -1,9 +1,10 @@
 #pragma once
 
 // Every file the module opens: close-on-exec, so that no child of the host
-// process inherits it, and never on a standard stream's number, so that
-// nothing written to standard output or error (the log, for one) lands in a
-// kernel control file when the host runs with those closed.
+// process inherits it, and never on a standard stream's number, not even for
+// an instant, so that nothing written to standard output or error (the log,
+// for one) lands in a kernel control file when the host runs with those
+// closed.
 
 // open(path, flags) on a descriptor of 3 or above, close-on-exec; -1 with
 // errno set on failure.

@@ -8,3 +8,11 @@ set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
 add_subdirectory(${TARSEL_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
 include(GoogleTest)
+
+# A test program's cases as CTest tests: Suite.Test, and a table's rows as
+# Prefix/Suite.Test/ROW, ROW being the name the table's name generator gives
+# the row. GoogleTest's print of each row's value would otherwise be glued
+# onto every such name.
+function(tarsel_discover_tests target)
+  gtest_discover_tests(${target} NO_PRETTY_VALUES ${ARGN})
+endfunction()

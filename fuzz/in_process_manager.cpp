@@ -20,8 +20,9 @@ sp<IBinder> InProcessManager::checkService(const String16& name) const {
     return found == mServices.end() ? nullptr : found->second;
 }
 
-android::Vector<String16> InProcessManager::listServices() {
-    return mNames;
+status_t InProcessManager::listServices(android::Vector<String16>* names) {
+    *names = mNames;
+    return android::OK;
 }
 
 status_t InProcessManager::addService(const String16& name, const sp<IBinder>& service) {

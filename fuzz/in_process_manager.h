@@ -16,7 +16,7 @@ public:
     void addStale(const char* name);
 
     android::sp<android::IBinder> checkService(const android::String16& name) const override;
-    android::Vector<android::String16> listServices() override;
+    android::status_t listServices(android::Vector<android::String16>* names) override;
     android::status_t addService(const android::String16& name,
                                  const android::sp<android::IBinder>& service) override;
 

@@ -11,3 +11,4 @@ for part in "$here"/demo/*.sh; do
     unshare --net --mount --pid --fork --mount-proc "${root_map[@]}" \
         bash -c 'mount -t tmpfs -o mode=0755 tmpfs /run && exec bash "$0" "$1"' "$part" "$build"
 done
+echo "== done: the service tool and the power module, each on the stand-in platform"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that a make target needs, and only those that
 # are missing. As root it runs apt-get; otherwise it prints the line to run.
-# Usage: install-deps.sh GROUP...   (groups: build test armhf bench sanitize lint package)
+# Usage: install-deps.sh GROUP...   (groups: build test armhf guest guest-armhf bench sanitize lint package)
 set -euo pipefail
 
 packages_for() {
@@ -9,6 +9,8 @@ packages_for() {
         build) echo cmake ninja-build g++ make scdoc ;;
         test) echo googletest util-linux binutils valgrind strace man-db systemd bash-completion ;;
         armhf) echo g++-arm-linux-gnueabihf qemu-user ;;
+        guest) echo qemu-system-x86 qemu-system-data busybox-static cpio kmod xz-utils binutils ;;
+        guest-armhf) echo qemu-system-arm ;;
         bench) echo libbenchmark-dev gnuplot-nox bsdextrautils ;;
         sanitize) echo clang libclang-rt-dev ;;
         lint) echo clang-tidy clang-format ;;
@@ -19,10 +21,12 @@ packages_for() {
 
 # Architectures whose package lists apt must have: the armhf package's
 # dependencies are read from the armhf C and C++ libraries' own packages
-# (downloaded by debian/cross-libraries.sh, never installed).
+# (downloaded by debian/cross-libraries.sh, never installed), and the ARM
+# guest boots the armhf kernel and busybox packages (downloaded by
+# scripts/guest/prepare, never installed).
 architectures_for() {
     case "$1" in
-        package) echo armhf ;;
+        package | guest-armhf) echo armhf ;;
     esac
 }
 

@@ -1,7 +1,9 @@
 #include <cstring>
+#include <string>
 
 #include <binder/IServiceManager.h>
 #include <binder/Parcel.h>
+#include <utils/StatusName.h>
 #include <utils/String16.h>
 #include <utils/TextOutput.h>
 
@@ -48,6 +50,14 @@ void write_items(Parcel& data, int argc, char* const argv[], int index, CommandO
     }
 }
 
+// A failed transaction's line: its status as a number, then the platform's
+// name for it where there is one.
+void report_transaction_failure(CommandOutcome& outcome, android::status_t status) {
+    const char* name = android::statusName(status);
+    const std::string named = name != nullptr ? std::string(" (") + name + ")" : "";
+    report_error(outcome, kStatusFailure, "Transaction failed with status ", status, named.c_str());
+}
+
 }  // namespace
 
 void call_service(const sp<android::IServiceManager>& manager, int argc, char* const argv[],
@@ -80,7 +90,7 @@ void call_service(const sp<android::IServiceManager>& manager, int argc, char* c
     reply.print(aout, 0);
     aout << endl;
     if (status != android::OK)
-        report_error(outcome, kStatusFailure, "Transaction failed with status ", status);
+        report_transaction_failure(outcome, status);
 }
 
 }  // namespace service

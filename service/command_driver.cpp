@@ -54,7 +54,7 @@ void run_command(const sp<IServiceManager>& manager, int argc, char* argv[],
     if (strcmp(command, "check") == 0) {
         check_service(manager, argc, argv, next, outcome);
     } else if (strcmp(command, "list") == 0) {
-        list_services(manager);
+        list_services(manager, outcome);
     } else if (strcmp(command, "call") == 0) {
         call_service(manager, argc, argv, next, outcome);
     } else {

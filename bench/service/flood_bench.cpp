@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -19,11 +20,12 @@
 #include <binder/IServiceManager.h>
 #include <utils/TextOutput.h>
 
-#include <daemons.h>
 #include <quiet_stdout.h>
 #include <service/commands.h>
 #include <side_by_side.h>
-#include <testsupport/flood.h>
+#include <started.h>
+#include <testsupport/daemons.h>
+#include <testsupport/flood_catalogue.h>
 #include <testsupport/isolation.h>
 #include <testsupport/proc_status.h>
 #include <testsupport/process.h>
@@ -32,78 +34,46 @@
 namespace {
 
 constexpr size_t kServices = 10;
-constexpr size_t kMiB = 1024 * 1024;
-// Fewer descriptors than the idle flood opens.
-constexpr const char* kDaemonDescriptors = "--nofile=16384";
 
-struct FloodKind {
-    const char* name;
+// The floods measured, and where each goes.
+struct BenchFlood {
+    testsupport::FloodKind kind;
     bool atHost;  // or at the manager
-    size_t connections;
-    std::vector<uint8_t> bytes;
-    bool churn = false;  // two processes connecting and closing, besides any connections
-    size_t users = 1;    // each with that many connections: nobody and the users below it
-    // Busy: each connection asks again as soon as it has its reply.
-    testsupport::Flood::Pace pace = testsupport::Flood::Pace::Once;
 };
 
-std::vector<uint8_t> pingRequest() {
-    return testsupport::wire::request_frame(1, 0x5F504E47, {});  // PING_TRANSACTION
-}
-
-// An echo of a few values, answered with their copy.
-std::vector<uint8_t> smallEchoRequest() {
-    std::vector<uint8_t> values;
-    for (int i = 0; i < 64; ++i)
-        values.insert(values.end(), {1, 0, 0, 0, 7, 0, 0, 0});  // i32 7
-    return testsupport::wire::request_frame(1, 1, values);
-}
-
-std::vector<uint8_t> halfSentRequest() {
-    std::vector<uint8_t> bytes = testsupport::wire::request_frame(0, 1, std::vector<uint8_t>(kMiB));
-    testsupport::wire::set_field(bytes, testsupport::wire::kLengthAt, 2 * kMiB);
-    return bytes;
-}
-
-// Echo requests as large as their replies may be, never read.
-std::vector<uint8_t> largeEchoRequest() {
-    std::vector<uint8_t> values;
-    while (values.size() + 8 <= 2 * kMiB - 1024)
-        values.insert(values.end(), {1, 0, 0, 0, 7, 0, 0, 0});  // i32 7
-    return testsupport::wire::request_frame(1, 1, values);
-}
-
-const std::vector<FloodKind>& floods() {
-    static const std::vector<FloodKind> kinds = {
-        {"idle connections past the descriptor limit, at the manager", false, 24000, {}},
-        {"one byte on each of 10,000 connections, at the manager", false, 10000, {0x42}},
-        {"half-sent 2 MiB requests on 1,000 connections, at the host", true, 1000,
-         halfSentRequest()},
-        {"unread 2 MiB echo replies on 256 connections, at the host", true, 256,
-         largeEchoRequest()},
-        {"connect churn by two processes, at the manager", false, 0, {}, true},
-        {"4,096 idle connections of 16 users, at the manager", false, 256, {}, false, 16},
-        {"busy list pages on 256 connections, at the manager", false, 256,
-         testsupport::wire::first_list_page_request(), false, 1, testsupport::Flood::Pace::Busy},
-        {"busy list pages of 4 users and connect churn, at the manager", false, 256,
-         testsupport::wire::first_list_page_request(), true, 4, testsupport::Flood::Pace::Busy},
-        {"busy pings of 4 users, at the host", true, 256, pingRequest(), false, 4,
-         testsupport::Flood::Pace::Busy},
-        {"busy echoes of 4 users and connect churn, at the host", true, 256, smallEchoRequest(),
-         true, 4, testsupport::Flood::Pace::Busy},
+const std::vector<BenchFlood>& floods() {
+    static const std::vector<BenchFlood> kinds = {
+        {testsupport::idle_past_the_descriptor_limit(), false},
+        {testsupport::one_byte_each(), false},
+        {testsupport::half_sent_largest_requests(), true},
+        {testsupport::unread_echo_replies(), true},
+        {testsupport::connect_churn(), false},
+        {testsupport::idle_shares_of_sixteen_users(), false},
+        {testsupport::busy_list_pages(1, false), false},
+        {testsupport::busy_list_pages(4, true), false},
+        {testsupport::busy_pings(4), true},
+        {testsupport::busy_echoes(4, true), true},
     };
     return kinds;
 }
 
+std::string rowName(const BenchFlood& flood) {
+    return std::string(flood.kind.description) +
+           (flood.atHost ? ", at the host" : ", at the manager");
+}
+
 void listRepeatedly(benchmark::State& state) {
     android::sp<android::IServiceManager> manager = android::defaultServiceManager();
-    if (manager == nullptr || manager->listServices().size() != kServices) {
+    android::Vector<android::String16> names;
+    if (manager == nullptr || manager->listServices(&names) != android::OK ||
+        names.size() != kServices) {
         state.SkipWithError("the manager does not list every service");
         return;
     }
     bench::QuietStdout quiet;
+    service::CommandOutcome outcome;
     for (auto _ : state)
-        service::list_services(manager);
+        service::list_services(manager, outcome);
 }
 
 void BM_List(benchmark::State& state) {
@@ -112,30 +82,19 @@ void BM_List(benchmark::State& state) {
 BENCHMARK(BM_List)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_ListFlooded(benchmark::State& state) {
-    const FloodKind& kind = floods()[static_cast<size_t>(state.range(0))];
+    const BenchFlood& flood = floods()[static_cast<size_t>(state.range(0))];
     const std::string address =
-        kind.atHost ? testsupport::wire::process_address(testsupport::find_process("servicehost"))
-                    : testsupport::wire::manager_address();
-    std::unique_ptr<testsupport::ConnectChurn> churn;
-    // Churn by a user of its own, below the flooding ones.
-    if (kind.churn) {
-        churn = std::make_unique<testsupport::ConnectChurn>(
-            address, 2, static_cast<uid_t>(testsupport::kNobody - kind.users));
-    }
-    std::vector<std::unique_ptr<testsupport::Flood>> users;
-    for (size_t user = 0; user < kind.users; ++user) {
-        users.push_back(std::make_unique<testsupport::Flood>(
-            address, kind.connections, kind.bytes, static_cast<uid_t>(testsupport::kNobody - user),
-            kind.pace));
-        if (!users.back()->wait_ready()) {
-            state.SkipWithError(users.back()->error().c_str());
-            return;
-        }
+        flood.atHost ? testsupport::wire::process_address(testsupport::find_process("servicehost"))
+                     : testsupport::wire::manager_address();
+    testsupport::KindFlood running(address, flood.kind);
+    if (!running.start()) {
+        state.SkipWithError(running.error().c_str());
+        return;
     }
     listRepeatedly(state);
 }
 BENCHMARK(BM_ListFlooded)
-    ->DenseRange(0, 9)
+    ->DenseRange(0, static_cast<int64_t>(floods().size()) - 1)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime()
     ->MinTime(0.2);
@@ -152,9 +111,10 @@ int main(int argc, char** argv) {
     std::vector<std::string> services;
     for (size_t i = 0; i < kServices; ++i)
         services.push_back("s" + std::to_string(i) + "=x.IBenchService");
-    const std::vector<std::string> limited = {"prlimit", kDaemonDescriptors};
-    if (!bench::start_daemon("servicemanager", {}, limited) ||
-        !bench::start_daemon("servicehost", services, limited))
+    const std::vector<std::string> limited = {
+        "prlimit", "--nofile=" + std::to_string(testsupport::kFloodedDaemonDescriptors)};
+    if (!bench::started(testsupport::launch_daemon("servicemanager", {}, limited)) ||
+        !bench::started(testsupport::launch_daemon("servicehost", services, limited)))
         return 1;
     std::map<std::string, bench::Best> best =
         bench::run_side_by_side(argc, argv, bench::Order::Interleaved);
@@ -163,7 +123,8 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < floods().size(); ++i) {
         const double flooded =
             best["BM_ListFlooded/" + std::to_string(i) + "/min_time:0.200/real_time"].nanoseconds;
-        printf("list flooded by %s / unflooded\t%.2f\t<= 2\n", floods()[i].name, flooded / plain);
+        printf("list flooded by %s / unflooded\t%.2f\t<= 2\n", rowName(floods()[i]).c_str(),
+               flooded / plain);
     }
     return 0;
 }

@@ -15,8 +15,9 @@
 
 #include <binder/Parcel.h>
 #include <binder_private/ServiceManagerProtocol.h>
-#include <daemons.h>
 #include <side_by_side.h>
+#include <started.h>
+#include <testsupport/daemons.h>
 #include <testsupport/isolation.h>
 #include <testsupport/process.h>
 #include <testsupport/wire.h>
@@ -26,9 +27,6 @@ namespace {
 namespace wire = testsupport::wire;
 
 constexpr size_t kNames = 100000;
-// Services per host, so that a host's command line stays well inside the
-// kernel's limit on arguments.
-constexpr size_t kPerHost = 10000;
 
 int g_manager = -1;
 // Names in a page from the start; the page at the end starts that many
@@ -38,21 +36,13 @@ size_t g_perPage = 0;
 // The names in the manager's page after cursor (names are numbered from 1
 // as they are registered), or 0 when the exchange failed.
 size_t pageAfter(uint64_t cursor) {
-    android::Parcel data;
-    android::service_manager_protocol::writeCursor(&data, cursor);
-    const std::vector<uint8_t> frame =
-        wire::request_frame(0, android::service_manager_protocol::kListServices,
-                            std::vector<uint8_t>(data.data(), data.data() + data.dataSize()));
-    uint8_t header[wire::kHeaderSize];
-    if (send(g_manager, frame.data(), frame.size(), MSG_NOSIGNAL) != ssize_t(frame.size()) ||
-        recv(g_manager, header, sizeof header, MSG_WAITALL) != ssize_t(sizeof header)) {
+    std::vector<uint8_t> frame;
+    if (!wire::send_all(g_manager, wire::list_page_request(cursor)) ||
+        !wire::read_frame(g_manager, &frame)) {
         return 0;
     }
-    std::vector<uint8_t> payload(wire::field(header, wire::kLengthAt));
-    if (recv(g_manager, payload.data(), payload.size(), MSG_WAITALL) != ssize_t(payload.size()))
-        return 0;
     android::Parcel reply;
-    reply.setData(payload.data(), payload.size());
+    reply.setData(frame.data() + wire::kHeaderSize, frame.size() - wire::kHeaderSize);
     int32_t skipped = 0;
     for (int i = 0; i < 3; ++i)
         reply.readInt32(&skipped);
@@ -78,18 +68,15 @@ BENCHMARK(BM_ListPage)->ArgNames({"at_end"})->Arg(0)->Arg(1)->UseRealTime();
 
 int main(int argc, char** argv) {
     testsupport::enter_private_namespace(argc, argv);
-    if (!bench::start_daemon("servicemanager", {}))
+    if (!bench::started(testsupport::launch_daemon("servicemanager", {})))
         return 1;
-    for (size_t first = 0; first < kNames; first += kPerHost) {
-        std::vector<std::string> args;
-        // Names of one length, so that every page holds as many.
-        for (size_t i = first; i < first + kPerHost; ++i) {
-            const std::string digits = std::to_string(i);
-            args.push_back("s" + std::string(6 - digits.size(), '0') + digits + "=x.IBenchService");
-        }
-        if (!bench::start_daemon("servicehost", args))
-            return 1;
-    }
+    // Names of one length, so that every page holds as many.
+    const auto service = [](size_t i) {
+        const std::string digits = std::to_string(i);
+        return "s" + std::string(6 - digits.size(), '0') + digits + "=x.IBenchService";
+    };
+    if (!bench::started(testsupport::host_services(0, kNames, service)))
+        return 1;
     g_manager = wire::connect_to(wire::manager_address());
     g_perPage = g_manager >= 0 ? pageAfter(0) : 0;
     if (g_perPage == 0 || g_perPage >= kNames) {

@@ -5,30 +5,26 @@
 // and writes the listing times by size to service_list.tsv in the working
 // directory, NaN where a size could not be listed whole.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <binder/IServiceManager.h>
-#include <binder/Parcel.h>
 #include <utils/TextOutput.h>
 
-#include <daemons.h>
 #include <quiet_stdout.h>
 #include <service/commands.h>
 #include <service/interface_descriptor.h>
 #include <side_by_side.h>
+#include <socket_pair_floor.h>
+#include <started.h>
+#include <testsupport/daemons.h>
 #include <testsupport/isolation.h>
 #include <testsupport/process.h>
-#include <testsupport/wire.h>
 
 namespace {
 
@@ -36,30 +32,20 @@ using android::sp;
 using android::String16;
 
 constexpr const char* kDescriptor = "x.IBenchService";
-// The transport's frame header, sent before every parcel.
-constexpr size_t kFrameHeader = testsupport::wire::kHeaderSize;
 
 // The listed sizes, smallest first: the listings run in the order
 // registered, and each adds services to those the last one hosted.
 const std::vector<int64_t> kSizes = {10, 100, 1000, 10000, 100000};
-// Services per host, so that a host's command line stays well inside the
-// kernel's limit on arguments.
-constexpr size_t kPerHost = 10000;
-
 size_t g_hosted = 0;
 
 // Hosts services until `count` are registered in all.
 void host_services(size_t count) {
-    while (g_hosted < count) {
-        const size_t last = std::min(count, g_hosted + kPerHost);
-        std::vector<std::string> args;
-        for (size_t i = g_hosted; i < last; ++i) {
-            args.push_back("s" + std::to_string(i) + "=" + kDescriptor);
-        }
-        if (!bench::start_daemon("servicehost", args))
-            exit(1);
-        g_hosted = last;
-    }
+    if (g_hosted >= count)
+        return;
+    const auto service = [](size_t i) { return "s" + std::to_string(i) + "=" + kDescriptor; };
+    if (!bench::started(testsupport::host_services(g_hosted, count, service)))
+        exit(1);
+    g_hosted = count;
 }
 
 void BM_ListPerService(benchmark::State& state) {
@@ -67,7 +53,9 @@ void BM_ListPerService(benchmark::State& state) {
     host_services(count);
     sp<android::IServiceManager> manager = android::defaultServiceManager();
     // Every size must list whole: the listing comes in pages.
-    const size_t listed = manager->listServices().size();
+    android::Vector<android::String16> names;
+    manager->listServices(&names);
+    const size_t listed = names.size();
     if (listed != count) {
         state.SkipWithError(("the manager lists " + std::to_string(listed) + " of " +
                              std::to_string(count) + " services")
@@ -75,8 +63,9 @@ void BM_ListPerService(benchmark::State& state) {
         return;
     }
     bench::QuietStdout quiet;
+    service::CommandOutcome outcome;
     for (auto _ : state)
-        service::list_services(manager);
+        service::list_services(manager, outcome);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_ListPerService)->ArgsProduct({kSizes})->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -89,33 +78,8 @@ void BM_DescriptorRoundTrip(benchmark::State& state) {
 }
 BENCHMARK(BM_DescriptorRoundTrip)->UseRealTime();
 
-// The same bytes as a descriptor query and its reply, bounced between two
-// threads over a socket pair: the floor any socket transport stands on.
 void BM_SocketPairFloor(benchmark::State& state) {
-    android::Parcel reply;
-    reply.writeString16(String16(kDescriptor));
-    const size_t request_size = kFrameHeader;
-    const size_t reply_size = kFrameHeader + reply.dataSize();
-    int fds[2];
-    socketpair(AF_UNIX, SOCK_STREAM, 0, fds);
-    std::thread server([&] {
-        std::vector<char> buffer(reply_size);
-        while (read(fds[1], buffer.data(), request_size) == static_cast<ssize_t>(request_size)) {
-            if (write(fds[1], buffer.data(), reply_size) != static_cast<ssize_t>(reply_size))
-                break;
-        }
-    });
-    std::vector<char> buffer(reply_size);
-    for (auto _ : state) {
-        if (write(fds[0], buffer.data(), request_size) != static_cast<ssize_t>(request_size) ||
-            read(fds[0], buffer.data(), reply_size) != static_cast<ssize_t>(reply_size)) {
-            state.SkipWithError("socket pair failed");
-            break;
-        }
-    }
-    close(fds[0]);
-    server.join();
-    close(fds[1]);
+    bench::descriptor_query_floor(state, kDescriptor);
 }
 BENCHMARK(BM_SocketPairFloor)->UseRealTime();
 
@@ -123,7 +87,7 @@ BENCHMARK(BM_SocketPairFloor)->UseRealTime();
 
 int main(int argc, char** argv) {
     testsupport::enter_private_namespace(argc, argv);
-    if (!bench::start_daemon("servicemanager", {}))
+    if (!bench::started(testsupport::launch_daemon("servicemanager", {})))
         return 1;
     std::map<std::string, bench::Best> best =
         bench::run_side_by_side(argc, argv, bench::Order::AsRegistered);
@@ -133,7 +97,7 @@ int main(int argc, char** argv) {
     const double list10k = best["BM_ListPerService/10000/real_time"].nanoseconds;
     const double list100k = best["BM_ListPerService/100000/real_time"].nanoseconds;
     printf("\n== ratios\n");
-    printf("round trip / socket-pair floor\t%.2f\t<= 2\n", trip / floor);
+    printf("round trip / socket-pair floor\t%.2f\t<= 1.2\n", trip / floor);
     printf("list of 1,000, per service / round trip\t%.2f\t<= 2.2\n", list1k / 1000 / trip);
     printf("list of 10,000 / list of 1,000\t%.2f\tabout 10\n", list10k / list1k);
     printf("list of 100,000 / list of 10,000\t%.2f\tabout 10\n", list100k / list10k);

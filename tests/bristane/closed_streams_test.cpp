@@ -1,7 +1,9 @@
 // The module's host started with standard streams closed: the module's files
 // must not take their numbers, or its log lines would land in a pulse file.
 // powerctl guards its streams as a launcher would; the bare host leaves that
-// to the module. A child the host starts inherits none of the module's files.
+// to the module, which gives a closed stream /dev/null before its first open
+// and, where there is none, moves its files above the standard numbers. A
+// child the host starts inherits none of the module's files.
 #include <gtest/gtest.h>
 #include <testsupport/case_name.h>
 #include <testsupport/process.h>
@@ -23,7 +25,22 @@ struct ClosedStreams {
     const char* name;
     const char* program;
     Streams streams;
+    // The host runs where /dev holds nothing: the module cannot give a closed
+    // stream /dev/null, and moves its files off the standard numbers instead.
+    bool without_dev_null = false;
 };
+
+// The command that runs program, in a mount namespace of its own with an
+// empty /dev when asked.
+std::vector<std::string> host_command(const ClosedStreams& row,
+                                      const std::vector<std::string>& calls) {
+    std::vector<std::string> command = testsupport::program_command(row.program, calls);
+    if (row.without_dev_null) {
+        command.insert(command.begin(), {"unshare", "--mount", "--", "sh", "-c",
+                                         "mount -t tmpfs none /dev && exec \"$0\" \"$@\""});
+    }
+    return command;
+}
 
 using testsupport::row_printing::operator<<;
 
@@ -40,9 +57,8 @@ TEST_P(ClosedStreamsTest, FilesHoldOnlyTheirOwnBytes) {
     expected[kInteractivePulse] = "75";
 
     testsupport::RunResult run = testsupport::run_command(
-        testsupport::program_command(GetParam().program,
-                                     {"init", "hint", "2", "7", "hint", "4", "5"}),
-        "", GetParam().streams);
+        host_command(GetParam(), {"init", "hint", "2", "7", "hint", "4", "5"}), "",
+        GetParam().streams);
 
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(SimSys::snapshot(), expected);
@@ -68,7 +84,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ClosedStreams{"StandardError", kModuleHost,
                                     Streams{Stream::Captured, Stream::Closed}},
                       ClosedStreams{"InputAndOutput", kModuleHost,
-                                    Streams{Stream::Closed, Stream::Captured, true}}),
+                                    Streams{Stream::Closed, Stream::Captured, true}},
+                      ClosedStreams{"StandardErrorWithoutDevNull", kModuleHost,
+                                    Streams{Stream::Captured, Stream::Closed}, true}),
     testsupport::case_name);
 
 TEST(ModuleDescriptors, ChildStartedAfterAHintInheritsNone) {
@@ -84,6 +102,26 @@ TEST(ModuleDescriptors, ChildStartedAfterAHintInheritsNone) {
     // The child's own standard streams are there: the listing is real.
     EXPECT_NE(run.out.find(" 1 -> "), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find(kRoot), std::string::npos) << run.out;
+}
+
+// Loading the module leaves a closed stream closed; its first open gives the
+// stream /dev/null, which the host and its children keep.
+TEST(ModuleDescriptors, ClosedStreamIsDevNullFromTheFirstOpen) {
+    SimSys sim;
+    sim.governor("interactive\n");
+    const Streams closed_error{Stream::Captured, Stream::Closed};
+
+    testsupport::RunResult loaded = testsupport::run_command(
+        testsupport::program_command(kModuleHost, {"exec", "readlink", "/proc/self/fd/2"}), "",
+        closed_error);
+    testsupport::RunResult opened = testsupport::run_command(
+        testsupport::program_command(kModuleHost, {"init", "exec", "readlink", "/proc/self/fd/2"}),
+        "", closed_error);
+
+    EXPECT_NE(loaded.status, 0) << loaded.out;
+    EXPECT_EQ(loaded.out, "");
+    EXPECT_EQ(opened.status, 0);
+    EXPECT_EQ(opened.out, "/dev/null\n");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <testsupport/case_name.h>
 #include <testsupport/power_module_loader.h>
 #include <testsupport/process.h>
+#include <testsupport/skip_reason.h>
 
 #include <cstring>
 #include <sstream>
@@ -44,7 +45,7 @@ TEST(ModuleLibrary, LogsThroughTheLogLibrary) {
 // the module (on 32-bit ARM the unwinder's library would creep in).
 TEST(ModuleLibrary, NeedsOnlyTheLogAndCLibraries) {
 #ifdef TARSEL_SANITIZED
-    GTEST_SKIP() << "a sanitized module links its sanitizer's runtime";
+    TARSEL_SKIP(kUnsanitized, "a sanitized module links its sanitizer's runtime");
 #endif
     testsupport::RunResult readelf = testsupport::run_command({"readelf", "-d", kModule});
     ASSERT_EQ(readelf.status, 0) << readelf.err;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include <testsupport/process.h>
+#include <testsupport/skip_reason.h>
 
 namespace {
 
@@ -24,7 +25,7 @@ const char* text_at(const unsigned char* record, size_t offset) {
 
 TEST(RecordLayout, MatchesThe32BitModuleInterface) {
     if (sizeof(void*) != 4)
-        GTEST_SKIP() << "the fixed layout is that of a 32-bit target";
+        TARSEL_SKIP(k32BitTarget, "the fixed layout is that of a 32-bit target");
     const std::string path = testsupport::library_dir() + "/hw/power.default.so";
     void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(library, nullptr) << dlerror();

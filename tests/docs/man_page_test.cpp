@@ -7,6 +7,7 @@
 
 #include <testsupport/daemons.h>
 #include <testsupport/process.h>
+#include <testsupport/skip_reason.h>
 
 namespace {
 
@@ -42,7 +43,7 @@ class ManPage : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
         if (!TARSEL_MAN_PAGES_BUILT)
-            GTEST_SKIP() << kNotBuilt;
+            TARSEL_SKIP(kManualPages, kNotBuilt);
     }
 };
 
@@ -108,7 +109,7 @@ class ServicePage : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!TARSEL_MAN_PAGES_BUILT)
-            GTEST_SKIP() << kNotBuilt;
+            TARSEL_SKIP(kManualPages, kNotBuilt);
     }
 };
 

@@ -1,14 +1,19 @@
-// Something at the manager's address that does not answer as a manager is
-// no manager: the tool says so and exits 20, rather than list nothing.
+// Something at the manager's address that does not answer as a manager, in
+// time, is no manager; a manager lost in the middle of a listing fails it.
+// The tool says so in one line and exits 20, rather than list nothing.
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <functional>
+#include <future>
 #include <thread>
 
 #include <binder/Parcel.h>
+#include <binder_private/ServiceManagerProtocol.h>
+#include <testsupport/case_name.h>
 #include <testsupport/process.h>
 #include <testsupport/wire.h>
 #include <utils/String16.h>
@@ -23,11 +28,15 @@ namespace {
 // false to hang up instead.
 using Answer = std::function<bool(uint32_t code, std::vector<uint8_t>* reply)>;
 
-// A peer of root's (this test's) listening at the manager's address, answering every
-// connection's requests as answer says, until it is stopped.
+// How a peer meets each connection: hangs up at once, keeps it and never
+// reads, or reads its requests and answers them.
+enum class Manner { HangsUp, Silent, Answers };
+
+// A peer of root's (this test's) listening at the manager's address, meeting
+// every connection as its manner says, until it is stopped.
 class FakeManager {
 public:
-    explicit FakeManager(Answer answer) : mAnswer(std::move(answer)) {
+    FakeManager(Manner manner, Answer answer) : mManner(manner), mAnswer(std::move(answer)) {
         mkdir("/run/tarsel", 0755);
         mListener.reset(wire::listen_at(wire::manager_address()));
         if (mListener.valid())
@@ -50,74 +59,37 @@ private:
             UniqueFd peer(accept4(mListener.get(), nullptr, nullptr, SOCK_CLOEXEC));
             if (!peer.valid())
                 return;
-            if (!mAnswer)
+            if (mManner == Manner::Silent)
+                mKept.push_back(std::move(peer));
+            if (mManner != Manner::Answers)
                 continue;
-            while (answerOne(peer.get())) {
+            std::vector<uint8_t> request, reply;
+            while (wire::read_frame(peer.get(), &request) &&
+                   mAnswer(wire::field(request.data(), wire::kCodeAt), &reply) &&
+                   wire::send_all(peer.get(), reply)) {
             }
         }
     }
 
-    bool answerOne(int peer) {
-        uint8_t header[wire::kHeaderSize];
-        if (recv(peer, header, sizeof header, MSG_WAITALL) != ssize_t(sizeof header))
-            return false;
-        std::vector<uint8_t> payload(wire::field(header, wire::kLengthAt));
-        if (!payload.empty() &&
-            recv(peer, payload.data(), payload.size(), MSG_WAITALL) != ssize_t(payload.size())) {
-            return false;
-        }
-        std::vector<uint8_t> reply;
-        if (!mAnswer(wire::field(header, wire::kCodeAt), &reply))
-            return false;
-        return send(peer, reply.data(), reply.size(), MSG_NOSIGNAL) == ssize_t(reply.size());
-    }
-
+    const Manner mManner;
     const Answer mAnswer;
     UniqueFd mListener;
+    std::vector<UniqueFd> mKept;
     std::thread mServer;
 };
 
 constexpr uint32_t kPing = 0x5F504E47;  // '_PNG'
 constexpr uint32_t kListServices = 2;
 
-struct NotAManager {
-    const char* what;
-    Answer answer;
-};
-
-void PrintTo(const NotAManager& c, std::ostream* os) {
-    *os << c.what;
+std::vector<uint8_t> payload(const android::Parcel& parcel) {
+    return std::vector<uint8_t>(parcel.data(), parcel.data() + parcel.dataSize());
 }
 
-class AbsentManager : public testing::TestWithParam<NotAManager> {};
-
-TEST_P(AbsentManager, IsReportedAsNoManager) {
-    FakeManager peer(GetParam().answer);
-    ASSERT_TRUE(peer.listening()) << strerror(errno);
-    for (const std::vector<std::string>& command :
-         {std::vector<std::string>{"list"}, std::vector<std::string>{"check", "a"}}) {
-        testsupport::RunResult run = testsupport::run_program("service", command);
-        EXPECT_EQ(run.status, 20) << command[0] << ": " << run.out;
-        EXPECT_EQ(run.err, "service: Unable to get default service manager!\n") << command[0];
-        EXPECT_EQ(run.out, "") << command[0];
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, AbsentManager,
-                         testing::Values(NotAManager{"a socket that accepts and hangs up", nullptr},
-                                         NotAManager{
-                                             "a peer that reads a request and hangs up",
-                                             [](uint32_t, std::vector<uint8_t>*) { return false; }},
-                                         NotAManager{"a peer that answers everything with an error",
-                                                     [](uint32_t, std::vector<uint8_t>* reply) {
-                                                         *reply = wire::reply_frame(-EBADMSG, {});
-                                                         return true;
-                                                     }}));
-
-// A manager that answers the ping and the first page, then goes: the
-// listing has no means to say it failed, so the log does, in one line.
-TEST(AbsentManager, LostDuringAListingIsLogged) {
-    FakeManager peer([pageSent = false](uint32_t code, std::vector<uint8_t>* reply) mutable {
+// A manager that answers the ping, then each first page of a listing with
+// page, and hangs up on whatever comes next.
+Answer answersPingThen(android::Parcel page) {
+    return [page = payload(page), pageSent = false](uint32_t code,
+                                                    std::vector<uint8_t>* reply) mutable {
         if (code == kPing) {
             *reply = wire::reply_frame(0, {});
             return true;
@@ -125,20 +97,95 @@ TEST(AbsentManager, LostDuringAListingIsLogged) {
         if (code != kListServices || pageSent)
             return false;
         pageSent = true;
-        android::Parcel page;
-        // More follow; the cursor 1, as two i32; one name.
-        page.writeInt32(1);
-        page.writeInt32(0);
-        page.writeInt32(1);
-        page.writeString16(android::String16("a"));
-        *reply =
-            wire::reply_frame(0, std::vector<uint8_t>(page.data(), page.data() + page.dataSize()));
+        *reply = wire::reply_frame(0, page);
         return true;
-    });
-    ASSERT_TRUE(peer.listening()) << strerror(errno);
-    testsupport::RunResult run = testsupport::run_program("service", {"list"});
-    EXPECT_EQ(run.out, "Found 0 services:\n");
-    EXPECT_EQ(run.err, "E/binder: a listing broke off (names received: 1): peer is gone\n");
+    };
 }
+
+// A first page that says more follow after the cursor 1, with one name.
+android::Parcel pageWithMoreToCome() {
+    android::Parcel page;
+    page.writeInt32(1);
+    page.writeInt32(0);
+    page.writeInt32(1);
+    page.writeString16(android::String16("a"));
+    return page;
+}
+
+android::Parcel pageOfTheWrongShape() {
+    android::Parcel page;
+    page.writeString16(android::String16("a"));
+    return page;
+}
+
+const std::string kNoManager = "service: Unable to get default service manager!\n";
+const std::vector<std::vector<std::string>> kEveryCommand = {
+    {"list"}, {"check", "a"}, {"call", "a", "1"}, {"-h"}};
+
+struct ManagerFault {
+    const char* name;
+    Manner manner;
+    Answer answer;
+    std::vector<std::vector<std::string>> commands;
+    std::string err;
+};
+
+using testsupport::row_printing::operator<<;
+
+class ManagerFaults : public testing::TestWithParam<ManagerFault> {};
+
+// Whatever stands at the manager's address, each command ends with exit
+// status 20 and one line, within the ping's deadline where nothing answers.
+TEST_P(ManagerFaults, EndWithExitTwentyAndOneLine) {
+    const ManagerFault& fault = GetParam();
+    FakeManager peer(fault.manner, fault.answer);
+    ASSERT_TRUE(peer.listening()) << strerror(errno);
+    // The commands run side by side, as a user's scripts might.
+    std::vector<std::future<testsupport::RunResult>> runs;
+    const auto started = std::chrono::steady_clock::now();
+    for (const std::vector<std::string>& command : fault.commands) {
+        runs.push_back(std::async(std::launch::async, [&command] {
+            return testsupport::run_program("service", command);
+        }));
+    }
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const testsupport::RunResult run = runs[i].get();
+        const std::string& command = fault.commands[i][0];
+        EXPECT_EQ(run.status, 20) << command << ": " << run.out;
+        EXPECT_EQ(run.err, fault.err) << command;
+        EXPECT_EQ(run.out, "") << command;
+    }
+    // Bounds a hang only: generous for a loaded machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - started,
+              android::service_manager_protocol::kPingDeadline + std::chrono::seconds(5));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ManagerFaults,
+    testing::Values(
+        ManagerFault{"AcceptsAndHangsUp", Manner::HangsUp, nullptr, kEveryCommand, kNoManager},
+        ManagerFault{"AcceptsAndNeverAnswers", Manner::Silent, nullptr, kEveryCommand, kNoManager},
+        ManagerFault{"ReadsARequestAndHangsUp", Manner::Answers,
+                     [](uint32_t, std::vector<uint8_t>*) { return false; }, kEveryCommand,
+                     kNoManager},
+        ManagerFault{"AnswersEverythingWithAnError", Manner::Answers,
+                     [](uint32_t, std::vector<uint8_t>* reply) {
+                         *reply = wire::reply_frame(-EBADMSG, {});
+                         return true;
+                     },
+                     kEveryCommand, kNoManager},
+        // The first page came, then the manager went: no part of a listing
+        // passes for the whole.
+        ManagerFault{"GoesAfterTheFirstPageOfAListing",
+                     Manner::Answers,
+                     answersPingThen(pageWithMoreToCome()),
+                     {{"list"}},
+                     "service: Unable to list services: peer is gone\n"},
+        ManagerFault{"SendsAPageOfTheWrongShape",
+                     Manner::Answers,
+                     answersPingThen(pageOfTheWrongShape()),
+                     {{"list"}},
+                     "service: Unable to list services: value of the wrong type\n"}),
+    testsupport::case_name);
 
 }  // namespace

@@ -1,20 +1,19 @@
 // `service list` while hosts come and go: every name that stays registered
 // throughout is listed exactly once, and no name twice.
 #include <gtest/gtest.h>
+#include <testsupport/case_name.h>
 
-#include <dirent.h>
 #include <signal.h>
 #include <sys/wait.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <testsupport/proc_status.h>
 #include <testsupport/process.h>
 
 #include "platform_world.h"
@@ -52,24 +51,6 @@ std::vector<std::string> churningArguments(int host) {
     return arguments;
 }
 
-std::vector<pid_t> hostPids() {
-    std::vector<pid_t> pids;
-    DIR* proc = opendir("/proc");
-    while (dirent* entry = proc != nullptr ? readdir(proc) : nullptr) {
-        const pid_t pid = static_cast<pid_t>(atoi(entry->d_name));
-        std::ifstream cmdline("/proc/" + std::string(entry->d_name) + "/cmdline");
-        std::string word;
-        bool host = false;
-        while (pid > 0 && !host && std::getline(cmdline, word, '\0'))
-            host = word.size() >= 12 && word.compare(word.size() - 12, 12, "/servicehost") == 0;
-        if (host)
-            pids.push_back(pid);
-    }
-    if (proc != nullptr)
-        closedir(proc);
-    return pids;
-}
-
 class ListingUnderChurn : public testing::TestWithParam<Churn> {};
 
 TEST_P(ListingUnderChurn, ListsEveryStableNameOnceAndNoNameTwice) {
@@ -79,7 +60,7 @@ TEST_P(ListingUnderChurn, ListsEveryStableNameOnceAndNoNameTwice) {
     // listing's place in the registry.
     for (int host = 0; host < kChurningHosts; ++host)
         ASSERT_NO_FATAL_FAILURE(startHost(churningArguments(host)));
-    const std::vector<pid_t> churning = hostPids();
+    const std::vector<pid_t> churning = testsupport::find_processes("servicehost");
     ASSERT_EQ(churning.size(), size_t(kChurningHosts));
     std::vector<std::string> stable;
     for (int i = 0; i < kStableNames; ++i)
@@ -126,6 +107,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ListingUnderChurn,
                                          Churn{"hosts gone after 25 ms", 25, false},
                                          Churn{"hosts gone after 50 ms", 50, false},
                                          Churn{"hosts back after 10 ms", 10, true},
-                                         Churn{"hosts back after 25 ms", 25, true}));
+                                         Churn{"hosts back after 25 ms", 25, true}),
+                         testsupport::described_name);
 
 }  // namespace

@@ -12,17 +12,16 @@
 #include <vector>
 
 #include <testsupport/daemons.h>
-#include <testsupport/flood.h>
+#include <testsupport/flood_catalogue.h>
 #include <testsupport/proc_status.h>
 #include <testsupport/process.h>
+#include <testsupport/skip_reason.h>
 #include <testsupport/wait.h>
 #include <testsupport/wire.h>
 
 #include "platform_world.h"
 
 namespace {
-
-using testsupport::wire::request_frame;
 
 constexpr size_t kMiB = 1024 * 1024;
 // A daemon's resident size while flooded, and once the flood is gone.
@@ -57,109 +56,7 @@ constexpr int kOwnerListSlowdown = 2;
 constexpr int kOwnerCheckTries = 5;
 constexpr int kOwnerListTries = 3;
 
-struct FloodKind {
-    const char* what;
-    size_t connections;          // of each flooding user
-    std::vector<uint8_t> bytes;  // what each connection sends, then holds unread
-    size_t users = 1;            // flooding users: nobody and the users below it
-    bool churn = false;          // two processes connecting and closing instead
-    size_t daemonDescriptors = 16384;
-    size_t names = 0;  // names the manager lists besides the host's
-    testsupport::Flood::Pace pace = testsupport::Flood::Pace::Once;
-    size_t hostNames = 1;  // the host's names: a, then s1, s2...
-};
-
-// The first byte of a header: a started message that never goes on.
-FloodKind oneByte() {
-    return {"OneByteEach", 10000, {0x42}};
-}
-
-// Connections that send nothing, more than the daemon has descriptors.
-FloodKind idle() {
-    return {"IdlePastTheDescriptorLimit", 24000, {}};
-}
-
-// A header announcing a 2 MiB payload, then half of it.
-FloodKind halfSent() {
-    std::vector<uint8_t> bytes = request_frame(0, 1, std::vector<uint8_t>(kMiB));
-    testsupport::wire::set_field(bytes, testsupport::wire::kLengthAt, 2 * kMiB);
-    return {"HalfSent2MiB", 1000, bytes};
-}
-
-// Echo requests to the host's service as large as its reply may be, each
-// answered with a copy the flooding user never reads.
-FloodKind unreadEchoReplies() {
-    std::vector<uint8_t> values;
-    while (values.size() + 8 <= 2 * kMiB - 1024)
-        values.insert(values.end(), {1, 0, 0, 0, 7, 0, 0, 0});  // i32 7
-    return {"UnreadEchoReplies", 256, request_frame(1, 1, values)};
-}
-
-// Requests for the first page of 20,000 names, 256 KiB each, never read.
-FloodKind unreadListPages() {
-    FloodKind kind{"UnreadListPages", 256, testsupport::wire::first_list_page_request()};
-    kind.names = 20000;
-    return kind;
-}
-
-// Two processes doing nothing but connect() and close().
-FloodKind connectChurn() {
-    FloodKind kind{"ConnectChurn", 0, {}};
-    kind.churn = true;
-    return kind;
-}
-
-// Four users, each holding its whole share of connections, at a descriptor
-// limit that all of them together would use up.
-FloodKind fourUsersAtTheDescriptorLimit() {
-    FloodKind kind{"FourUsersHoldingDescriptorsAt1024", 256, {}};
-    kind.users = 4;
-    kind.daemonDescriptors = 1024;
-    return kind;
-}
-
-// A busy flood: every connection asks again as soon as it has its reply.
-FloodKind busy(const char* what, size_t users, std::vector<uint8_t> bytes, bool churn) {
-    FloodKind kind{what, 256, std::move(bytes)};
-    kind.users = users;
-    kind.churn = churn;
-    kind.pace = testsupport::Flood::Pace::Busy;
-    kind.hostNames = 1000;
-    return kind;
-}
-
-std::vector<uint8_t> pingRequest(uint32_t object) {
-    return request_frame(object, 0x5F504E47, {});  // PING_TRANSACTION
-}
-
-// An echo of a few values, answered with their copy.
-std::vector<uint8_t> smallEchoRequest() {
-    std::vector<uint8_t> values;
-    for (int i = 0; i < 64; ++i)
-        values.insert(values.end(), {1, 0, 0, 0, 7, 0, 0, 0});  // i32 7
-    return request_frame(1, 1, values);
-}
-
-// Sixteen users, each with unread echo replies just under its share: what
-// all of them could hold together is far past the total.
-FloodKind sixteenUsersUnderTheirShares() {
-    FloodKind kind = unreadEchoReplies();
-    kind.what = "SixteenUsersEachUnderItsShare";
-    kind.connections = 7;
-    kind.users = 16;
-    return kind;
-}
-
-// Requests of 60,000 bytes, a size the heap serves, all but the last bytes
-// sent: every payload is held at once until the flood closes its
-// connections, and then freed in the middle of the heap.
-FloodKind heapPinning(size_t users, const char* what) {
-    std::vector<uint8_t> bytes = request_frame(1, 1, std::vector<uint8_t>(60000, 0));
-    bytes.resize(bytes.size() - 1000);
-    FloodKind kind{what, 256, bytes};
-    kind.users = users;
-    return kind;
-}
+using testsupport::FloodKind;
 
 enum class Target { Manager, Host };
 
@@ -170,7 +67,7 @@ struct FloodCase {
 };
 
 std::string nameOf(const FloodCase& c) {
-    return std::string(c.target == Target::Manager ? "Manager" : "Host") + c.flood.what +
+    return std::string(c.target == Target::Manager ? "Manager" : "Host") + c.flood.name +
            (c.addressSpaceLimited ? "Under1GiB" : "");
 }
 
@@ -248,11 +145,12 @@ class FloodFromAnotherUser : public testing::TestWithParam<FloodCase> {};
 
 TEST_P(FloodFromAnotherUser, KeepsTheDaemonSmallAliveAndServing) {
     if (!testsupport::can_switch_to_nobody())
-        GTEST_SKIP() << "flooding as another user needs real root (not a user namespace)";
+        TARSEL_SKIP(kRealRoot, "flooding as another user, whom a user namespace does not map");
     const FloodCase& c = GetParam();
 #ifdef TARSEL_SANITIZED
     if (c.addressSpaceLimited)
-        GTEST_SKIP() << "a sanitizer's shadow memory does not fit in 1 GiB of address space";
+        TARSEL_SKIP(kUnsanitized,
+                    "a sanitizer's shadow memory does not fit in 1 GiB of address space");
 #endif
     startDaemon("servicemanager", platform_world::staleNameArguments(c.flood.names),
                 {c.target == Target::Manager, c.addressSpaceLimited, c.flood.daemonDescriptors});
@@ -271,21 +169,8 @@ TEST_P(FloodFromAnotherUser, KeepsTheDaemonSmallAliveAndServing) {
     const auto idleList = busy ? bestOwnerTime("idle", {"list"}, listed, kOwnerListTries)
                                : std::chrono::milliseconds(0);
 
-    std::unique_ptr<testsupport::ConnectChurn> churn;
-    std::vector<std::unique_ptr<testsupport::Flood>> floods;
-    size_t fullySent = 0;
-    // Churn by a user of its own, below the flooding ones.
-    if (c.flood.churn) {
-        churn = std::make_unique<testsupport::ConnectChurn>(
-            address, 2, static_cast<uid_t>(testsupport::kNobody - (busy ? c.flood.users : 0)));
-    }
-    for (size_t user = 0; user < c.flood.users; ++user) {
-        floods.push_back(std::make_unique<testsupport::Flood>(
-            address, c.flood.connections, c.flood.bytes,
-            static_cast<uid_t>(testsupport::kNobody - user), c.flood.pace));
-        ASSERT_TRUE(floods.back()->wait_ready()) << floods.back()->error();
-        fullySent += floods.back()->fully_sent();
-    }
+    testsupport::KindFlood flood(address, c.flood);
+    ASSERT_TRUE(flood.start()) << flood.error();
     std::chrono::milliseconds servedDuring;
     if (busy) {
         const auto check =
@@ -301,9 +186,7 @@ TEST_P(FloodFromAnotherUser, KeepsTheDaemonSmallAliveAndServing) {
         servedDuring = expectOwnerServed("during the flood", manyNames);
     }
     const testsupport::ResidentSize during = testsupport::resident_size(daemon);
-    if (churn != nullptr)
-        churn->stop();
-    floods.clear();
+    flood.stop();
     const auto servedAfter = busy ? bestOwnerTime("listed after", {"list"}, listed, 1)
                                   : expectOwnerServed("after the flood", manyNames);
     // What the flood made the daemon hold goes back to the system soon after.
@@ -318,11 +201,12 @@ TEST_P(FloodFromAnotherUser, KeepsTheDaemonSmallAliveAndServing) {
     printf(
         "%s: peak %zu KiB, %zu KiB during, %zu KiB after; %zu of %zu connections sent all; "
         "%zu connections churned; owner served in %lld ms during, %lld ms after\n",
-        program, after.peak_kib, during.now_kib, after.now_kib, fullySent,
-        c.flood.connections * c.flood.users, churn != nullptr ? churn->connections() : 0,
+        program, after.peak_kib, during.now_kib, after.now_kib, flood.fully_sent(),
+        c.flood.connections * c.flood.users, flood.churned(),
         static_cast<long long>(servedDuring.count()), static_cast<long long>(servedAfter.count()));
 #ifdef TARSEL_SANITIZED
-    GTEST_SKIP() << "a sanitizer changes the memory a daemon uses: its figures are not checked";
+    TARSEL_SKIP(kUnsanitized,
+                "a sanitizer changes the memory a daemon uses: its figures are not checked");
 #endif
     EXPECT_LT(after.peak_kib, kPeakBoundKib);
     EXPECT_LT(after.now_kib, kAfterBoundKib);
@@ -331,33 +215,29 @@ TEST_P(FloodFromAnotherUser, KeepsTheDaemonSmallAliveAndServing) {
 std::vector<FloodCase> floodCases() {
     std::vector<FloodCase> cases;
     for (Target target : {Target::Manager, Target::Host}) {
-        for (const FloodKind& kind : {oneByte(), halfSent(), idle()}) {
+        for (const FloodKind& kind :
+             {testsupport::one_byte_each(), testsupport::half_sent_largest_requests(),
+              testsupport::idle_past_the_descriptor_limit()}) {
             for (bool limited : {false, true})
                 cases.push_back({target, kind, limited});
         }
-        cases.push_back({target, connectChurn(), false});
-        cases.push_back({target, fourUsersAtTheDescriptorLimit(), false});
+        cases.push_back({target, testsupport::connect_churn(), false});
+        cases.push_back({target, testsupport::four_users_at_the_descriptor_limit(), false});
     }
-    cases.push_back({Target::Host, unreadEchoReplies(), false});
-    cases.push_back({Target::Manager, unreadListPages(), false});
-    const std::vector<uint8_t> page = testsupport::wire::first_list_page_request();
+    cases.push_back({Target::Host, testsupport::unread_echo_replies(), false});
+    cases.push_back({Target::Manager, testsupport::unread_list_pages(), false});
     for (bool churn : {false, true}) {
-        cases.push_back({Target::Manager,
-                         busy(churn ? "BusyListPagesWithChurn" : "BusyListPages", 1, page, churn),
-                         false});
-        cases.push_back({Target::Manager,
-                         busy(churn ? "BusyListPagesOf4UsersWithChurn" : "BusyListPagesOf4Users", 4,
-                              page, churn),
-                         false});
+        for (size_t users : {1, 4})
+            cases.push_back({Target::Manager, testsupport::busy_list_pages(users, churn), false});
     }
-    cases.push_back({Target::Host, busy("BusyPings", 1, pingRequest(1), false), false});
-    cases.push_back({Target::Host, busy("BusyPingsOf4Users", 4, pingRequest(1), false), false});
-    cases.push_back({Target::Host, busy("BusyEchoes", 1, smallEchoRequest(), false), false});
-    cases.push_back({Target::Host, busy("BusyEchoesOf4Users", 4, smallEchoRequest(), true), false});
-    cases.push_back({Target::Host, sixteenUsersUnderTheirShares(), false});
+    for (size_t users : {1, 4})
+        cases.push_back({Target::Host, testsupport::busy_pings(users), false});
+    cases.push_back({Target::Host, testsupport::busy_echoes(1, false), false});
+    cases.push_back({Target::Host, testsupport::busy_echoes(4, true), false});
+    cases.push_back({Target::Host, testsupport::unread_echo_replies_of_sixteen_users(), false});
     for (Target target : {Target::Manager, Target::Host}) {
-        cases.push_back({target, heapPinning(1, "HeapPinnedBy60000ByteRequests"), false});
-        cases.push_back({target, heapPinning(4, "HeapPinnedBy60000ByteRequestsOf4Users"), false});
+        for (size_t users : {1, 4})
+            cases.push_back({target, testsupport::heap_pinning_requests(users), false});
     }
     return cases;
 }

@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include <binder/ConnectionLimits.h>
+#include <binder_private/ServiceManagerProtocol.h>
 #include <testsupport/case_name.h>
 #include <testsupport/daemons.h>
 #include <testsupport/wire.h>
@@ -18,6 +20,7 @@ using namespace platform_world;
 using testsupport::wire::request_frame;
 using testsupport::wire::with_field;
 namespace wire = testsupport::wire;
+namespace protocol = android::service_manager_protocol;
 
 namespace {
 
@@ -25,6 +28,9 @@ struct Hostile {
     const char* name;
     std::vector<uint8_t> bytes;
     bool answered;  // a reply (with an error status) rather than a dropped connection
+    // Descriptors passed with the bytes: more than the daemon takes, so that
+    // the control message it receives is cut short.
+    size_t passing = 0;
 };
 
 std::vector<uint8_t> withLength(const std::vector<uint8_t>& frame, uint32_t length) {
@@ -42,7 +48,11 @@ TEST_P(HostilePeer, LeavesTheManagerServing) {
     {
         RawPeer peer;
         ASSERT_TRUE(peer.connected());
-        peer.send(GetParam().bytes);
+        if (GetParam().passing > 0) {
+            peer.sendPassing(GetParam().bytes, GetParam().passing);
+        } else {
+            peer.send(GetParam().bytes);
+        }
         int32_t status = 0;
         if (GetParam().answered) {
             ASSERT_TRUE(peer.readReplyStatus(&status)) << GetParam().name;
@@ -64,16 +74,19 @@ INSTANTIATE_TEST_SUITE_P(
                 false},
         Hostile{"a huge announced length", withLength(request_frame(0, 2, {}), 0xFFFFFFF0u), false},
         Hostile{"a length just over the transport's limit",
-                withLength(request_frame(0, 2, {}), 2097153u), false},
+                withLength(request_frame(0, 2, {}), android::kMaxPayloadSize + 1), false},
         Hostile{"a length just over the manager's limit",
-                withLength(request_frame(0, 2, {}), 65537u), false},
+                withLength(request_frame(0, 2, {}), protocol::kMaxRequestSize + 1), false},
         Hostile{"the largest request the manager takes",
-                request_frame(0, 0x777, std::vector<uint8_t>(65536)), true},
+                request_frame(0, 0x777, std::vector<uint8_t>(protocol::kMaxRequestSize)), true},
         Hostile{"a mistyped payload", request_frame(0, 1, {1, 0, 0, 0, 5, 0, 0, 0}), true},
         Hostile{"a malformed payload", request_frame(0, 1, {2, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F}),
                 true},
         Hostile{"an unknown object", request_frame(12345, 1, {}), true},
-        Hostile{"an unknown code", request_frame(0, 0x777, {}), true}));
+        Hostile{"an unknown code", request_frame(0, 0x777, {}), true},
+        Hostile{"a request with descriptors attached", testsupport::wire::first_list_page_request(),
+                false, 4}),
+    testsupport::described_name);
 
 TEST(HostilePeer, TruncatedRequestsFromClosedPeersAreForgotten) {
     startManager();

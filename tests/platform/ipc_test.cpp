@@ -296,6 +296,14 @@ void PrintTo(const BadArguments& c, std::ostream* os) {
         *os << ' ' << argument;
 }
 
+// A row's name: the program, then each argument spelled out.
+std::string argumentsName(const testing::TestParamInfo<BadArguments>& row) {
+    std::string name = row.param.program;
+    for (const std::string& argument : row.param.arguments)
+        name += "_" + testsupport::spelled(argument);
+    return name;
+}
+
 class ProgramArguments : public testing::TestWithParam<BadArguments> {};
 
 TEST_P(ProgramArguments, AreRefusedWithOneLineAndStatus2) {
@@ -354,6 +362,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "servicemanager: bad user id '1000x'" + kManagerWant},
         BadArguments{"servicemanager",
                      {"--allow-uid", ""},
-                     "servicemanager: bad user id ''" + kManagerWant}));
+                     "servicemanager: bad user id ''" + kManagerWant}),
+    argumentsName);
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <testsupport/case_name.h>
+#include <testsupport/daemons.h>
 #include <testsupport/process.h>
 
 #include "platform_world.h"
@@ -31,21 +32,14 @@ std::string nameOf(size_t index, size_t length) {
     return "s" + digits;
 }
 
-// Services per host, so that each command line stays well inside the
-// kernel's limit on arguments.
-constexpr size_t kPerHost = 10000;
-
 class LargeListing : public testing::TestWithParam<Listing> {};
 
 TEST_P(LargeListing, ListsEveryName) {
     const Listing& c = GetParam();
     startManager();
-    for (size_t first = 0; first < c.count; first += kPerHost) {
-        std::vector<std::string> arguments;
-        for (size_t i = first; i < std::min(c.count, first + kPerHost); ++i)
-            arguments.push_back(nameOf(i, c.nameLength) + "=x.I");
-        ASSERT_NO_FATAL_FAILURE(startHost(arguments));
-    }
+    const testsupport::RunResult hosted = testsupport::host_services(
+        0, c.count, [&c](size_t i) { return nameOf(i, c.nameLength) + "=x.I"; });
+    ASSERT_EQ(hosted.status, 0) << hosted.err;
     testsupport::RunResult list = testsupport::run_program("service", {"list"});
     ASSERT_EQ(list.status, 0) << list.err;
     EXPECT_EQ(list.err, "");
@@ -63,8 +57,13 @@ TEST_P(LargeListing, ListsEveryName) {
     EXPECT_EQ(listed, c.count);
 }
 
+// The sizes of a device's own registry, run on the kernel's driver too.
+INSTANTIATE_TEST_SUITE_P(Device, LargeListing,
+                         testing::Values(Listing{"1,000 names", 1000, 0},
+                                         Listing{"10,000 names", 10000, 0}));
 INSTANTIATE_TEST_SUITE_P(Table, LargeListing,
                          testing::Values(Listing{"36,000 names of 40 characters", 36000, 40},
-                                         Listing{"100,000 short names", 100000, 0}));
+                                         Listing{"100,000 short names", 100000, 0}),
+                         testsupport::described_name);
 
 }  // namespace

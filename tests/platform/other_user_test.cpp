@@ -35,11 +35,13 @@
 #include <testsupport/isolation.h>
 #include <testsupport/proc_status.h>
 #include <testsupport/process.h>
+#include <testsupport/skip_reason.h>
 #include <testsupport/users.h>
 #include <testsupport/wait.h>
 #include <testsupport/wire.h>
 #include <utils/UniqueFd.h>
 
+#include "TransactionRecord.h"
 #include "platform_world.h"
 
 using namespace platform_world;
@@ -52,13 +54,13 @@ class OtherUser : public testing::Test {
 protected:
     void SetUp() override {
         if (!testsupport::can_act_as(kNobody))
-            GTEST_SKIP() << "needs real root: uid " << kNobody << " is not mapped here";
+            TARSEL_SKIP(kRealRoot, "uid " + std::to_string(kNobody) + " is not mapped here");
         const std::string program = testsupport::program_path("servicehost");
         const int runnable = testsupport::in_child_as(
             kNobody, [&program] { return access(program.c_str(), X_OK) == 0 ? 1 : 0; });
         if (runnable != 1) {
-            GTEST_SKIP() << "uid " << kNobody << " cannot run " << program
-                         << ": the build lies where other users cannot reach it";
+            TARSEL_SKIP(kReachableBuild,
+                        "uid " + std::to_string(kNobody) + " cannot run " + program);
         }
     }
 
@@ -203,7 +205,7 @@ TEST_F(OtherUser, ReachesRootsDaemonsStartedUnderAStrictUmask) {
 // However much another user sends, root's host records no more than its
 // limit, and says so once.
 TEST_F(OtherUser, CannotMakeTheRecordOutgrowItsLimit) {
-    constexpr off_t kLimit = 8 * 1024 * 1024;
+    constexpr off_t kLimit = android::TransactionRecord::kLimit;
     startManager();
     const std::string record = testsupport::temp_dir() + "/record";
     const std::string errors = testsupport::temp_dir() + "/host-errors";
@@ -309,43 +311,13 @@ INSTANTIATE_TEST_SUITE_P(
                      "camera",
                      1,
                      "servicehost: cannot register service 'camera': permission denied\n",
-                     {"a"}}));
+                     {"a"}}),
+    testsupport::described_name);
 
 namespace registry {
 
 namespace protocol = android::service_manager_protocol;
 namespace wire = testsupport::wire;
-
-// The status of the reply to one request sent over fd, or 1 when none came;
-// the reply's payload is read and dropped.
-int32_t askManager(int fd, const std::vector<uint8_t>& frame) {
-    if (send(fd, frame.data(), frame.size(), MSG_NOSIGNAL) != ssize_t(frame.size()))
-        return 1;
-    uint8_t header[wire::kHeaderSize];
-    if (recv(fd, header, sizeof header, MSG_WAITALL) != ssize_t(sizeof header))
-        return 1;
-    std::vector<uint8_t> payload(wire::field(header, wire::kLengthAt));
-    if (!payload.empty() &&
-        recv(fd, payload.data(), payload.size(), MSG_WAITALL) != ssize_t(payload.size()))
-        return 1;
-    return int32_t(wire::field(header, wire::kStatusAt));
-}
-
-std::vector<uint8_t> registrationOf(const std::string& name) {
-    android::Parcel data;
-    data.writeString16(android::String16(name.c_str()));
-    data.writeStrongBinder(android::sp<android::IBinder>(new android::BBinder));
-    return wire::request_frame(0, protocol::kAddService,
-                               std::vector<uint8_t>(data.data(), data.data() + data.dataSize()));
-}
-
-// The listing's page after cursor.
-std::vector<uint8_t> pageAfter(uint64_t cursor) {
-    android::Parcel data;
-    protocol::writeCursor(&data, cursor);
-    return wire::request_frame(0, protocol::kListServices,
-                               std::vector<uint8_t>(data.data(), data.data() + data.dataSize()));
-}
 
 std::string nameOf(size_t index, size_t length) {
     std::string name = "n" + std::to_string(index);
@@ -390,7 +362,8 @@ TEST_P(RegistrantCaps, RefuseAnAdmittedUserPastItsLimit) {
         const int fd = wire::connect_to(wire::manager_address());
         int32_t counts[3] = {0, 0, 0};  // accepted, refused past the limit, other
         for (size_t i = 0; i < 20000; ++i) {
-            const int32_t status = askManager(fd, registrationOf(nameOf(i, c.nameLength)));
+            const int32_t status =
+                wire::request_status(fd, registrationFrame(nameOf(i, c.nameLength)));
             ++counts[status == android::OK ? 0 : status == protocol::kOverLimit ? 1 : 2];
         }
         return write(report[1], counts, sizeof counts) == sizeof counts ? 0 : 1;
@@ -418,7 +391,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Cap{"short names, as many as allowed", 0, protocol::kMaxNamesPerUser},
                     Cap{"longest names, as much text as allowed", protocol::kMaxNameLength,
                         protocol::kMaxNameBytesPerUser /
-                            (protocol::kMaxNameLength * sizeof(char16_t))}));
+                            (protocol::kMaxNameLength * sizeof(char16_t))}),
+    testsupport::described_name);
 
 // The host of a user past its limit says so in one line.
 TEST_F(OtherUser, AHostPastItsUsersLimitSaysSo) {
@@ -428,10 +402,11 @@ TEST_F(OtherUser, AHostPastItsUsersLimitSaysSo) {
         arguments.push_back(nameOf(i, 0) + "=x.I");
     RunResult host = runAsNobody("servicehost", arguments);
     EXPECT_EQ(host.status, 1);
-    EXPECT_EQ(host.err, "servicehost: cannot register service '" +
-                            nameOf(protocol::kMaxNamesPerUser, 0) +
-                            "': this user holds as many names as it may (4096, or 1024 KiB of "
-                            "names)\n");
+    EXPECT_EQ(host.err,
+              "servicehost: cannot register service '" + nameOf(protocol::kMaxNamesPerUser, 0) +
+                  "': this user holds as many names as it may (" +
+                  std::to_string(protocol::kMaxNamesPerUser) + ", or " +
+                  std::to_string(protocol::kMaxNameBytesPerUser / 1024) + " KiB of names)\n");
 }
 
 // Another user asks for the last page of 100,000 names on every connection
@@ -439,13 +414,10 @@ TEST_F(OtherUser, AHostPastItsUsersLimitSaysSo) {
 // the first would, and the owner's check is still answered at once.
 TEST_F(OtherUser, LastPagesOfALargeRegistryKeepTheOwnerServed) {
     startManager();
-    constexpr size_t kNames = 100000, kPerHost = 10000;
-    for (size_t first = 0; first < kNames; first += kPerHost) {
-        std::vector<std::string> arguments;
-        for (size_t i = first; i < first + kPerHost; ++i)
-            arguments.push_back("s" + std::to_string(i) + "=x.I");
-        ASSERT_NO_FATAL_FAILURE(startHost(arguments));
-    }
+    constexpr size_t kNames = 100000;
+    const testsupport::RunResult hosted = testsupport::host_services(
+        0, kNames, [](size_t i) { return "s" + std::to_string(i) + "=x.I"; });
+    ASSERT_EQ(hosted.status, 0) << hosted.err;
     int ready[2], stop[2];
     ASSERT_EQ(pipe(ready), 0);
     ASSERT_EQ(pipe2(stop, O_CLOEXEC), 0);
@@ -455,11 +427,12 @@ TEST_F(OtherUser, LastPagesOfALargeRegistryKeepTheOwnerServed) {
             close(stop[1]);
             // Names are numbered from 1 as registered: after the one
             // before the last comes the last page.
-            const std::vector<uint8_t> last = pageAfter(kNames - 1);
+            const std::vector<uint8_t> last = wire::list_page_request(kNames - 1);
             std::vector<pollfd> polled = {{stop[0], POLLIN, 0}};
-            for (int i = 0; i < 256; ++i) {
+            // Every connection the user may have.
+            for (size_t i = 0; i < android::ConnectionLimits{}.connectionsPerUser; ++i) {
                 const int fd = wire::connect_to(wire::manager_address());
-                if (fd < 0 || askManager(fd, last) != android::OK)
+                if (fd < 0 || wire::request_status(fd, last) != android::OK)
                     return 1;
                 polled.push_back({fd, POLLIN, 0});
             }
@@ -467,7 +440,7 @@ TEST_F(OtherUser, LastPagesOfALargeRegistryKeepTheOwnerServed) {
             if (write(ready[1], &byte, 1) != 1)
                 return 1;
             for (size_t i = 1; i < polled.size(); ++i)
-                send(polled[i].fd, last.data(), last.size(), MSG_NOSIGNAL);
+                wire::send_all(polled[i].fd, last);
             for (;;) {
                 if (poll(polled.data(), polled.size(), -1) < 0)
                     continue;
@@ -477,15 +450,9 @@ TEST_F(OtherUser, LastPagesOfALargeRegistryKeepTheOwnerServed) {
                     if (polled[i].revents == 0)
                         continue;
                     // The reply whole, then the same question again.
-                    uint8_t header[wire::kHeaderSize];
-                    if (recv(polled[i].fd, header, sizeof header, MSG_WAITALL) !=
-                        ssize_t(sizeof header))
+                    if (wire::read_reply_status(polled[i].fd) == wire::kNoReply)
                         return 1;
-                    std::vector<uint8_t> payload(wire::field(header, wire::kLengthAt));
-                    if (!payload.empty() && recv(polled[i].fd, payload.data(), payload.size(),
-                                                 MSG_WAITALL) != ssize_t(payload.size()))
-                        return 1;
-                    send(polled[i].fd, last.data(), last.size(), MSG_NOSIGNAL);
+                    wire::send_all(polled[i].fd, last);
                 }
             }
         });
@@ -606,22 +573,22 @@ TEST_F(OtherUser, RegistrantProcessesCountAgainstTheirUsersShare) {
                               {"prlimit", "--nofile=1024"});
     startHost({"a=x.IA"});
     constexpr size_t kProcesses = 1100;
-    testsupport::ReleasedChildren registrants(
-        kProcesses, [](size_t index, int report, int release) {
-            if (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
-                setresuid(kNobody, kNobody, kNobody) != 0)
-                _exit(1);
-            const int fd = wire::connect_to(wire::manager_address());
-            const int32_t status =
-                fd < 0 ? 1 : askManager(fd, registrationOf("p" + std::to_string(index)));
-            close(fd);
-            if (write(report, &status, sizeof status) != sizeof status)
-                _exit(1);
-            char byte;
-            while (read(release, &byte, 1) < 0 && errno == EINTR) {
-            }
-            _exit(0);
-        });
+    testsupport::ReleasedChildren registrants(kProcesses, [](size_t index, int report,
+                                                             int release) {
+        if (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
+            setresuid(kNobody, kNobody, kNobody) != 0)
+            _exit(1);
+        const int fd = wire::connect_to(wire::manager_address());
+        const int32_t status =
+            fd < 0 ? 1 : wire::request_status(fd, registrationFrame("p" + std::to_string(index)));
+        close(fd);
+        if (write(report, &status, sizeof status) != sizeof status)
+            _exit(1);
+        char byte;
+        while (read(release, &byte, 1) < 0 && errno == EINTR) {
+        }
+        _exit(0);
+    });
     ASSERT_EQ(registrants.size(), kProcesses);
     size_t accepted = 0, refused = 0, other = 0;
     for (size_t i = 0; i < kProcesses; ++i) {

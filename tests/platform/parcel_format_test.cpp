@@ -91,7 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
                   [](Parcel& p) { p.writeString16(String16("\xF0\x9F\x98\x80")); },
                   R"(Parcel(s16 "\ud83d\ude00"))"},
         PrintCase{"token escapes too", [](Parcel& p) { p.writeInterfaceToken(units(u"\"\n")); },
-                  R"(Parcel(token "\"\u000a"))"}));
+                  R"(Parcel(token "\"\u000a"))"}),
+    testsupport::described_name);
 
 // The encoding is the wire format: fixed-width little-endian fields, the
 // same on every word size.
@@ -135,7 +136,8 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"count past half of memory", {3, 0, 0, 0, 0x00, 0x00, 0x00, 0x80}},
         Malformed{"binder flag neither 0 nor 1", {4, 0, 0, 0, 2, 0, 0, 0}},
         Malformed{"binder without its ids", {4, 0, 0, 0, 1, 0, 0, 0, 7, 0, 0, 0}},
-        Malformed{"good value then a stray byte", {1, 0, 0, 0, 5, 0, 0, 0, 1}}));
+        Malformed{"good value then a stray byte", {1, 0, 0, 0, 5, 0, 0, 0, 1}}),
+    testsupport::described_name);
 
 TEST(ParcelRead, ChecksTypeAndBoundsWithoutMoving) {
     Parcel parcel;

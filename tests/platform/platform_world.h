@@ -13,9 +13,11 @@
 // private namespace, so the daemons it starts are its own.
 namespace platform_world {
 
-// Starts servicemanager --daemon with extra arguments; fails the test when
-// it does not come up.
-void startManager(const std::vector<std::string>& extra = {});
+// Starts servicemanager --daemon with extra arguments, under wrapper when
+// one is given (see testsupport::start_daemon); fails the test when it does
+// not come up.
+void startManager(const std::vector<std::string>& extra = {},
+                  const std::vector<std::string>& wrapper = {});
 // The manager's arguments for count --stale names of 40 characters, listed
 // before every registered one: pages of the listing with no host behind them.
 std::vector<std::string> staleNameArguments(size_t count);
@@ -34,6 +36,12 @@ android::sp<android::IServiceManager> manager();
 
 std::vector<std::string> listedNames();
 
+// The status of the reply to one request frame sent over fd, or 1 when no
+// reply came.
+int32_t request(int fd, const std::vector<uint8_t>& frame);
+// A registration of name for a binder of this process.
+std::vector<uint8_t> registration(const char* name);
+
 // A raw connection to the service manager, for sending what no proper
 // client would.
 class RawPeer {
@@ -45,6 +53,9 @@ public:
 
     bool connected() const { return mFd >= 0; }
     void send(const std::vector<uint8_t>& bytes);
+    // Sends bytes with that many descriptors attached (SCM_RIGHTS), copies
+    // of standard error.
+    void sendPassing(const std::vector<uint8_t>& bytes, size_t descriptors);
     // Sends bytes over and over until the socket takes no more, since the
     // other end stopped reading; false if the connection failed instead.
     bool sendUntilFull(const std::vector<uint8_t>& bytes);
@@ -55,5 +66,8 @@ public:
 private:
     int mFd = -1;
 };
+
+// The frame of a registration of name for a new binder of this process.
+std::vector<uint8_t> registrationFrame(const std::string& name);
 
 }  // namespace platform_world

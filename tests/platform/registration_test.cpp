@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <fstream>
@@ -35,26 +36,6 @@ namespace wire = testsupport::wire;
 
 namespace {
 
-// The status of the reply to one request frame sent over fd, or 1 when no
-// reply came.
-int32_t request(int fd, const std::vector<uint8_t>& frame) {
-    if (send(fd, frame.data(), frame.size(), MSG_NOSIGNAL) != ssize_t(frame.size()))
-        return 1;
-    std::vector<uint8_t> reply;
-    if (!wire::read_frame(fd, &reply))
-        return 1;
-    return int32_t(wire::field(reply.data(), wire::kStatusAt));
-}
-
-// A registration of name for a binder of this process.
-std::vector<uint8_t> registration(const char* name) {
-    Parcel data;
-    data.writeString16(String16(name));
-    data.writeStrongBinder(sp<IBinder>(new android::BBinder));
-    return wire::request_frame(0, android::service_manager_protocol::kAddService,
-                               std::vector<uint8_t>(data.data(), data.data() + data.dataSize()));
-}
-
 // A process connects and registers one binder of its own, then forks and
 // exits; its child, holding the same connection, registers another binder
 // of the dead parent's. Only the first is the sender's own, and it goes
@@ -70,15 +51,15 @@ TEST(Registration, NamesOnlyTheSendersBindersAfterForkAndExit) {
         close(result[0]);
         close(parentGone[1]);
         const int fd = wire::connect_to(wire::manager_address());
-        const int32_t own = request(fd, registration("parents"));
-        const std::vector<uint8_t> forged = registration("forged");
+        const int32_t own = wire::request_status(fd, registrationFrame("parents"));
+        const std::vector<uint8_t> forged = registrationFrame("forged");
         if (write(result[1], &own, sizeof own) != sizeof own || fork() != 0)
             _exit(0);
         // The child sends once its parent is gone and reaped.
         char byte;
         if (read(parentGone[0], &byte, 1) != 1)
             _exit(1);
-        const int32_t childs = request(fd, forged);
+        const int32_t childs = wire::request_status(fd, forged);
         [[maybe_unused]] ssize_t ignored = write(result[1], &childs, sizeof childs);
         // Holds the connection, and so the parent's registration, until the
         // test has looked.
@@ -138,7 +119,7 @@ TEST(Registration, GoesWithItsProcessAndPassesToNoneThatTakesItsId) {
     if (registrant == 0) {
         close(release[1]);
         const int fd = wire::connect_to(wire::manager_address());
-        const int32_t status = request(fd, registration("mine"));
+        const int32_t status = wire::request_status(fd, registrationFrame("mine"));
         if (write(result[1], &status, sizeof status) != sizeof status || fork() != 0)
             _exit(0);
         char byte;
@@ -204,7 +185,34 @@ std::vector<std::string> socketsInSystemPlace() {
             names.emplace_back(entry->d_name);
     }
     closedir(place);
+    std::sort(names.begin(), names.end());
     return names;
+}
+
+// A host killed before it could remove its socket leaves it in the place:
+// the next daemon to listen there clears it, a host or the manager.
+TEST(KilledHost, ItsSocketIsClearedByTheNextDaemon) {
+    for (const char* next : {"servicehost", "servicemanager"}) {
+        SCOPED_TRACE(next);
+        startManager();
+        startHost({"a=x.IA"});
+        const std::string killed = "binder." + std::to_string(daemonPid("servicehost"));
+        killDaemon("servicehost");
+        ASSERT_EQ(socketsInSystemPlace(), (std::vector<std::string>{killed, "servicemanager"}));
+        if (std::string(next) == "servicehost") {
+            startHost({"b=x.IB"});
+            const std::string own = "binder." + std::to_string(daemonPid("servicehost"));
+            EXPECT_EQ(socketsInSystemPlace(), (std::vector<std::string>{own, "servicemanager"}));
+            killDaemon("servicehost");
+        } else {
+            killDaemon("servicemanager");
+            startManager();
+            EXPECT_EQ(socketsInSystemPlace(), std::vector<std::string>{"servicemanager"});
+        }
+        killDaemon("servicemanager");
+        for (const std::string& left : socketsInSystemPlace())
+            unlink(("/run/tarsel/" + left).c_str());
+    }
 }
 
 struct NameCase {
@@ -257,7 +265,8 @@ INSTANTIATE_TEST_SUITE_P(
                              "servicehost: cannot register service '" + kLongest + "n'" + kRefused},
                     NameCase{"longest", kLongest, android::OK, ""},
                     NameCase{"blanks and punctuation", " a b~", android::OK, ""},
-                    NameCase{"beyond ASCII", "caf\xc3\xa9.\xe2\x82\xac", android::OK, ""}));
+                    NameCase{"beyond ASCII", "caf\xc3\xa9.\xe2\x82\xac", android::OK, ""}),
+    testsupport::described_name);
 
 android::status_t callEcho(const sp<IBinder>& binder) {
     Parcel data, reply;

@@ -12,8 +12,10 @@
 #include <vector>
 
 #include <testsupport/case_name.h>
+#include <testsupport/daemons.h>
 #include <testsupport/isolation.h>
 #include <testsupport/process.h>
+#include <testsupport/skip_reason.h>
 #include <testsupport/users.h>
 
 namespace {
@@ -32,7 +34,8 @@ class RuntimePlace : public testing::TestWithParam<UnsafePlace> {};
 
 TEST_P(RuntimePlace, UnsafeOnesAreRefusedAndLeftUntouched) {
     if (!GetParam().make())
-        GTEST_SKIP() << "needs real root: uid " << testsupport::kNobody << " is not mapped here";
+        TARSEL_SKIP(kRealRoot,
+                    "uid " + std::to_string(testsupport::kNobody) + " is not mapped here");
     testsupport::RunResult manager = testsupport::run_program("servicemanager", {"--daemon"});
     EXPECT_EQ(manager.status, 1);
     EXPECT_EQ(manager.err, GetParam().error);
@@ -62,7 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "servicemanager: cannot listen: refusing /run/tarsel: owned by another user\n"},
         UnsafePlace{"a file", [] { return close(creat(kPlace, 0644)) == 0; },
-                    "servicemanager: cannot listen: refusing /run/tarsel: not a directory\n"}));
+                    "servicemanager: cannot listen: refusing /run/tarsel: not a directory\n"}),
+    testsupport::described_name);
 
 // A user's runtime directory is taken only as the XDG rules have it: the
 // user's own, mode 0700, no symbolic link on its path. Each row makes
@@ -101,7 +105,7 @@ std::string ownedDirectory(const std::string& path, uid_t owner, mode_t mode) {
 TEST_P(UsersRuntimeDirectory, IsRefusedOrReplacedByTheDefault) {
     using testsupport::kNobody;
     if (!testsupport::can_act_as(kNobody))
-        GTEST_SKIP() << "needs real root: uid " << kNobody << " is not mapped here";
+        TARSEL_SKIP(kRealRoot, "uid " + std::to_string(kNobody) + " is not mapped here");
     const std::string temp = testsupport::temp_dir();
     const std::string xdg = GetParam().make(temp);
     ASSERT_FALSE(xdg.empty());
@@ -115,7 +119,10 @@ TEST_P(UsersRuntimeDirectory, IsRefusedOrReplacedByTheDefault) {
     testsupport::RunResult manager =
         testsupport::run_command(testsupport::as_user(kNobody, command));
     const std::string error = replaced(GetParam().error, temp);
-    EXPECT_EQ(manager.err, error);
+    // A manager that starts says how it binds names, and nothing else.
+    EXPECT_EQ(manager.err, error.empty()
+                               ? "servicemanager: " + testsupport::manager_binding_message() + "\n"
+                               : error);
     EXPECT_EQ(manager.status, error.empty() ? 0 : 1);
     // Nothing is made in a refused directory.
     struct stat place;
@@ -179,7 +186,8 @@ INSTANTIATE_TEST_SUITE_P(
                              return symlink("real", (temp + "/xdg").c_str()) == 0 ? temp + "/xdg"
                                                                                   : "";
                          },
-                         true, ""}));
+                         true, ""}),
+    testsupport::described_name);
 
 // Sockets are reached through the place's descriptor, so a runtime
 // directory deeper than a socket address could spell out (108 bytes) serves
@@ -187,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(UsersRuntimeDirectoryDeep, ServesItsUsersClients) {
     using testsupport::kNobody;
     if (!testsupport::can_act_as(kNobody))
-        GTEST_SKIP() << "needs real root: uid " << kNobody << " is not mapped here";
+        TARSEL_SKIP(kRealRoot, "uid " + std::to_string(kNobody) + " is not mapped here");
     std::string xdg = testsupport::temp_dir();
     while (xdg.size() < 160) {
         xdg += "/a-directory-of-some-depth";

@@ -21,6 +21,7 @@
 
 #include <testsupport/isolation.h>
 #include <testsupport/process.h>
+#include <testsupport/skip_reason.h>
 #include <testsupport/users.h>
 
 #include "platform_world.h"
@@ -75,11 +76,11 @@ std::vector<std::string> ownedBy(const std::string& dir, uid_t owner) {
 
 TEST(RuntimeDirectorySwap, NeitherRedirectsTheVictimNorTouchesItsFiles) {
     if (!testsupport::can_act_as(kNobody) || !testsupport::can_act_as(kVictim))
-        GTEST_SKIP() << "needs real root: other users are not mapped here";
+        TARSEL_SKIP(kRealRoot, "other users are not mapped here");
     const std::string program = testsupport::program_path("servicemanager");
     if (testsupport::in_child_as(
             kVictim, [&program] { return access(program.c_str(), X_OK) == 0 ? 1 : 0; }) != 1) {
-        GTEST_SKIP() << "other users cannot run " << program;
+        TARSEL_SKIP(kReachableBuild, "other users cannot run " + program);
     }
     platform_world::startManager();
     platform_world::startHost({"rootsvc=x.IRoot"});

@@ -9,8 +9,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <binder/Binder.h>
 #include <binder/BinderServer.h>
@@ -18,6 +20,7 @@
 #include <binder/IServiceManager.h>
 #include <binder/Parcel.h>
 #include <testsupport/process.h>
+#include <testsupport/wait.h>
 
 #include "platform_world.h"
 
@@ -63,7 +66,8 @@ class CallerProbe : public android::BBinder {
 protected:
     android::status_t onTransact(uint32_t, const android::Parcel&, android::Parcel* reply,
                                  uint32_t) override {
-        const android::UniqueFd caller = android::callingProcess();
+        android::UniqueFd caller;
+        android::callingProcess(&caller);
         return reply->writeInt32(caller.get());
     }
 };
@@ -126,6 +130,51 @@ TEST(ClosedStandardStreams, LeaveTheDaemonsServing) {
         EXPECT_EQ(run.status, 0) << program;
     }
     EXPECT_EQ(listedNames(), std::vector<std::string>{"a"});
+}
+
+// Starts program in the foreground with its standard error a pipe whose
+// reader is gone; it dies with the test's namespace.
+pid_t startWithDeadStandardError(const std::string& program,
+                                 const std::vector<std::string>& arguments) {
+    const std::vector<std::string> command = testsupport::program_command(program, arguments);
+    std::vector<char*> argv;
+    for (const std::string& word : command)
+        argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        int ends[2];
+        if (pipe(ends) != 0 || dup2(ends[1], STDERR_FILENO) < 0)
+            _exit(127);
+        close(ends[0]);
+        close(ends[1]);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    return child;
+}
+
+// A daemon whose standard error is a dead pipe writes its lines and goes
+// on: the host says it waits for a manager, and the manager that comes
+// later says how it binds names, and both serve.
+TEST(DeadStandardError, LeavesTheDaemonsServing) {
+    const pid_t host = startWithDeadStandardError("servicehost", {"a=x.IA"});
+    // The host looks for a manager, and says it waits, right after it
+    // listens.
+    const std::string socket = "/run/tarsel/binder." + std::to_string(host);
+    ASSERT_TRUE(testsupport::wait_until([&] { return access(socket.c_str(), F_OK) == 0; },
+                                        std::chrono::seconds(30)));
+    const pid_t manager = startWithDeadStandardError("servicemanager", {});
+    EXPECT_TRUE(testsupport::wait_until(
+        [] {
+            return android::defaultServiceManager() != nullptr &&
+                   listedNames() == std::vector<std::string>{"a"};
+        },
+        std::chrono::seconds(30)));
+    for (const pid_t daemon : {host, manager}) {
+        int status = 0;
+        EXPECT_EQ(waitpid(daemon, &status, WNOHANG), 0) << "ended with status " << status;
+    }
 }
 
 }  // namespace

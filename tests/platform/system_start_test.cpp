@@ -16,9 +16,13 @@
 #include <chrono>
 #include <cstddef>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include <binder/IServiceManager.h>
+#include <testsupport/daemons.h>
 #include <testsupport/isolation.h>
 #include <testsupport/process.h>
 #include <testsupport/wait.h>
@@ -107,6 +111,11 @@ std::vector<std::string> withEnvironment(const std::vector<std::string>& variabl
     return command;
 }
 
+std::string readFile(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 std::string serviceList() {
     testsupport::RunResult list = testsupport::run_program("service", {"list"});
     EXPECT_EQ(list.status, 0) << list.err;
@@ -147,26 +156,50 @@ TEST(ReadinessFailure, ManagerSaysSoOnceAndServes) {
     testsupport::RunResult start = testsupport::run_command(withEnvironment(
         {"NOTIFY_SOCKET=" + testsupport::temp_dir() + "/nobody"}, "servicemanager", {"--daemon"}));
     EXPECT_EQ(start.status, 0) << start.err;
-    EXPECT_EQ(start.err,
-              "servicemanager: cannot notify readiness: " + std::string(strerror(ENOENT)) + "\n");
+    EXPECT_EQ(start.err, "servicemanager: " + testsupport::manager_binding_message() +
+                             "\nservicemanager: cannot notify readiness: " +
+                             std::string(strerror(ENOENT)) + "\n");
     EXPECT_EQ(serviceList(), "Found 0 services:\n");
 }
 
-// Under systemd-socket-activate, which listens at the manager's address
-// and starts the manager on the first connection, handing it the socket.
-TEST(SocketActivation, ManagerServesOnTheSocketItIsGiven) {
-    ASSERT_EQ(mkdir("/run/tarsel", 0755), 0) << strerror(errno);
+// Whether path is a socket.
+bool isSocket(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+// Ends process pid with signal and reaps it; its wait status, or -1 when it
+// was still running long after.
+int endAndReap(pid_t pid, int signal) {
+    if (kill(pid, signal) != 0)
+        return -1;
+    int status = -1;
+    if (!testsupport::wait_until([&] { return waitpid(pid, &status, WNOHANG) == pid; },
+                                 std::chrono::milliseconds(kWaitMs))) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        return -1;
+    }
+    return status;
+}
+
+// Starts systemd-socket-activate listening at the manager's address, which
+// starts the manager on the first connection and hands it the socket; its
+// pid once the socket is there.
+pid_t startActivator() {
+    EXPECT_EQ(mkdir("/run/tarsel", 0755), 0) << strerror(errno);
     std::vector<std::string> command = {"systemd-socket-activate", "--listen=" + kManagerSocket};
     for (const std::string& word : testsupport::program_command("servicemanager", {}))
         command.push_back(word);
-    const std::string output = testsupport::temp_dir() + "/activate.out";
-    const pid_t activator = spawn(command, output);
-    struct stat st;
-    ASSERT_TRUE(testsupport::wait_until(
-        [&] { return stat(kManagerSocket.c_str(), &st) == 0 && S_ISSOCK(st.st_mode); },
-        std::chrono::milliseconds(kWaitMs)))
+    const pid_t activator = spawn(command, testsupport::temp_dir() + "/activate.out");
+    EXPECT_TRUE(testsupport::wait_until([] { return isSocket(kManagerSocket); },
+                                        std::chrono::milliseconds(kWaitMs)))
         << kManagerSocket << " never appeared";
+    return activator;
+}
 
+TEST(SocketActivation, ManagerServesOnTheSocketItIsGiven) {
+    const pid_t activator = startActivator();
     // The first connection starts the manager, which answers it.
     EXPECT_EQ(serviceList(), "Found 0 services:\n");
     // Registrations on the handed socket carry their senders' credentials.
@@ -176,12 +209,155 @@ TEST(SocketActivation, ManagerServesOnTheSocketItIsGiven) {
     EXPECT_EQ(call.out, "Result: Parcel(i32 7, token \"x.IFoo\")\n") << call.err;
 
     // The manager leaves the socket it was given where it is.
-    ASSERT_EQ(kill(activator, SIGTERM), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(activator, &status, 0), activator);
+    const int status = endAndReap(activator, SIGTERM);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-    EXPECT_EQ(stat(kManagerSocket.c_str(), &st), 0) << strerror(errno);
+    EXPECT_TRUE(isSocket(kManagerSocket));
 }
+
+// The host's connection is the one that starts the manager: it was made
+// before the manager could turn SO_PASSCRED on for the listener, and its
+// registrations carry their credentials all the same.
+TEST(SocketActivation, HostThatStartsTheManagerRegisters) {
+    startActivator();
+    startHost({"foo=x.IFoo"});
+    EXPECT_EQ(serviceList(), "Found 1 services:\n0\tfoo: [x.IFoo]\n");
+}
+
+// A manager that listened itself removes its socket when it stops, but not
+// one that another process put at its address meanwhile, as the system's
+// service manager does when its socket unit starts.
+TEST(SocketRemoval, ManagerRemovesOnlyTheSocketItBound) {
+    for (const bool replaced : {false, true}) {
+        SCOPED_TRACE(replaced ? "replaced" : "its own");
+        const pid_t manager = spawn(testsupport::program_command("servicemanager", {}),
+                                    testsupport::temp_dir() + "/manager.out");
+        // Serving, so done with its socket's making.
+        ASSERT_TRUE(
+            testsupport::wait_until([] { return android::defaultServiceManager() != nullptr; },
+                                    std::chrono::milliseconds(kWaitMs)));
+        UniqueFd other;
+        if (replaced) {
+            ASSERT_EQ(unlink(kManagerSocket.c_str()), 0);
+            other.reset(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            memcpy(address.sun_path, kManagerSocket.c_str(), kManagerSocket.size());
+            ASSERT_EQ(bind(other.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0)
+                << strerror(errno);
+        }
+        const int status = endAndReap(manager, SIGTERM);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        EXPECT_EQ(isSocket(kManagerSocket), replaced);
+        unlink(kManagerSocket.c_str());
+    }
+}
+
+// What a host waiting for a manager does on SIGTERM (systemctl stop) and
+// SIGINT (^C): it ends at once, with its one line, and its socket goes.
+class WaitingHost : public ::testing::TestWithParam<int> {};
+
+TEST_P(WaitingHost, EndsAtOnceOnTheSignal) {
+    const std::string output = testsupport::temp_dir() + "/host.out";
+    const pid_t host = spawn(testsupport::program_command("servicehost", {"foo=x.IFoo"}), output);
+    const std::string waiting = "servicehost: waiting for the service manager\n";
+    ASSERT_TRUE(testsupport::wait_until([&] { return readFile(output) == waiting; },
+                                        std::chrono::milliseconds(kWaitMs)))
+        << readFile(output);
+    const auto signalled = std::chrono::steady_clock::now();
+    const int status = endAndReap(host, GetParam());
+    // Far above the milliseconds it takes; far below the look for a manager
+    // going on until the system's service manager kills it.
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(2));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_EQ(readFile(output), waiting);
+    EXPECT_FALSE(isSocket("/run/tarsel/binder." + std::to_string(host)));
+}
+
+// Runs command with its standard error in a file that JOURNAL_STREAM
+// names, as systemd connects a unit's standard error to the journal; the
+// exit status, and what reached the file in *written.
+int runJournalled(const std::vector<std::string>& command, std::string* written) {
+    const std::string path = testsupport::temp_dir() + "/journal";
+    const UniqueFd stream(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    struct stat st;
+    if (!stream.valid() || fstat(stream.get(), &st) != 0)
+        return -1;
+    const std::string named = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+    std::vector<char*> argv;
+    for (const std::string& word : command)
+        argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(stream.get(), STDERR_FILENO);
+        setenv("JOURNAL_STREAM", named.c_str(), 1);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = -1;
+    waitpid(child, &status, 0);
+    *written = readFile(path);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+struct JournalCase {
+    const char* name;
+    std::vector<std::string> variables;
+    const char* program;
+    std::vector<std::string> args;
+    bool hostOfA;  // a manager and a host of "a" run first
+    int status;
+    std::string lines;
+};
+
+class JournalLines : public ::testing::TestWithParam<JournalCase> {};
+
+// On the journal's stream each line carries its priority, and not the
+// program's name, which the journal shows already.
+TEST_P(JournalLines, CarryTheirPriority) {
+    const JournalCase& c = GetParam();
+    if (c.hostOfA) {
+        startManager();
+        startHost({"a=x.IA"});
+    }
+    std::string written;
+    EXPECT_EQ(runJournalled(withEnvironment(c.variables, c.program, c.args), &written), c.status);
+    EXPECT_EQ(written, c.lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, JournalLines,
+    ::testing::Values(
+        JournalCase{"UsageError",
+                    {},
+                    "servicehost",
+                    {},
+                    false,
+                    2,
+                    "<3>no service given (want NAME=DESCRIPTOR[:echo|fail|nodesc]...)\n"},
+        JournalCase{"Refusal",
+                    {},
+                    "servicehost",
+                    {"--daemon", "a=x.IA"},
+                    true,
+                    1,
+                    "<3>service 'a' is already registered\n"},
+        JournalCase{"FailedNotification",
+                    {"NOTIFY_SOCKET=/run/nobody"},
+                    "servicemanager",
+                    {"--daemon"},
+                    false,
+                    0,
+                    "<6>" + testsupport::manager_binding_message() +
+                        "\n<4>cannot notify readiness: " + std::string(strerror(ENOENT)) + "\n"}),
+    [](const ::testing::TestParamInfo<JournalCase>& param) {
+        return std::string(param.param.name);
+    });
+
+INSTANTIATE_TEST_SUITE_P(Signals, WaitingHost, ::testing::Values(SIGTERM, SIGINT),
+                         [](const ::testing::TestParamInfo<int>& param) {
+                             return std::string(param.param == SIGTERM ? "Term" : "Int");
+                         });
 
 // What the manager does with the variables, as a shell that sets them and
 // then becomes the manager (keeping its process id) would hand them over.
@@ -190,7 +366,7 @@ struct Handover {
     const char* variables;  // shell words; $$ is the manager's own pid
     const char* fd3;        // shell redirection of descriptor 3
     int status;
-    const char* err;
+    const char* err;  // a refusal's line; none for a manager that starts
 };
 
 class ActivationHandover : public ::testing::TestWithParam<Handover> {};
@@ -204,7 +380,10 @@ TEST_P(ActivationHandover, IsTakenOrRefusedInOneLine) {
         {"sh", "-c",
          std::string("export ") + handover.variables + "; exec" + manager + " " + handover.fd3});
     EXPECT_EQ(run.status, handover.status);
-    EXPECT_EQ(run.err, handover.err);
+    // A manager that starts says how it binds names.
+    EXPECT_EQ(run.err, handover.status == 0
+                           ? "servicemanager: " + testsupport::manager_binding_message() + "\n"
+                           : handover.err);
     if (handover.status == 0) {
         EXPECT_EQ(serviceList(), "Found 0 services:\n");
     }

@@ -16,7 +16,9 @@
 #include <vector>
 
 #include <binder/ConnectionLimits.h>
+#include <binder_private/ServiceManagerProtocol.h>
 #include <testsupport/flood.h>
+#include <testsupport/skip_reason.h>
 #include <testsupport/users.h>
 #include <testsupport/wire.h>
 #include <utils/UniqueFd.h>
@@ -31,17 +33,16 @@ namespace {
 
 const std::vector<uint8_t> kFirstPage = testsupport::wire::first_list_page_request();
 // What a user other than root and the manager's may hold of replies.
-constexpr size_t kShare = 16 * 1024 * 1024;
+const size_t kShare = android::ConnectionLimits{}.pendingBytesPerUser;
+using android::service_manager_protocol::kListPageBytes;
 // Names enough for pages of 256 KiB, more than a socket's buffer holds: a
 // page left unread stays with the manager.
 constexpr size_t kNames = 20000;
 
-void startManagerWithManyNames() {
-    startManager(staleNameArguments(kNames));
-}
-
-bool sendAll(int fd, const std::vector<uint8_t>& bytes) {
-    return send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+void startManagerWithManyNames(const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> arguments = staleNameArguments(kNames);
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    startManager(arguments);
 }
 
 // A reply's header: false when the connection ends first.
@@ -55,22 +56,23 @@ enum Outcome { kAsExpected, kCannotConnect, kFirstNotAPage, kLastNotShort };
 
 TEST(UnreadReplies, AUserWhoseShareIsFullGetsAShortReply) {
     if (!testsupport::can_act_as(testsupport::kNobody))
-        GTEST_SKIP() << "acting as another user needs real root (not a user namespace)";
+        TARSEL_SKIP(kRealRoot, "acting as another user, whom a user namespace does not map");
     startManagerWithManyNames();
     const std::string address = testsupport::wire::manager_address();
     const int outcome = testsupport::in_child_as(testsupport::kNobody, [&] {
         // Twice the pages the share holds, none of them read.
         std::vector<UniqueFd> connections;
-        for (size_t i = 0; i < 2 * kShare / (256 * 1024); ++i) {
+        for (size_t i = 0; i < 2 * kShare / kListPageBytes; ++i) {
             connections.emplace_back(testsupport::wire::connect_to(address));
-            if (!connections.back().valid() || !sendAll(connections.back().get(), kFirstPage))
+            if (!connections.back().valid() ||
+                !testsupport::wire::send_all(connections.back().get(), kFirstPage))
                 return kCannotConnect;
         }
         uint8_t header[testsupport::wire::kHeaderSize];
         using testsupport::wire::field;
         if (!readHeader(connections.front().get(), header) ||
             field(header, testsupport::wire::kStatusAt) != 0 ||
-            field(header, testsupport::wire::kLengthAt) < 256 * 1024) {
+            field(header, testsupport::wire::kLengthAt) < kListPageBytes) {
             return kFirstNotAPage;
         }
         if (!readHeader(connections.back().get(), header) ||
@@ -94,7 +96,8 @@ std::vector<uint32_t> holdUnreadPages(const std::string& address, size_t count,
     std::vector<uint32_t> statuses;
     for (size_t i = 0; i < count; ++i) {
         connections->emplace_back(testsupport::wire::connect_to(address));
-        if (!connections->back().valid() || !sendAll(connections->back().get(), kFirstPage))
+        if (!connections->back().valid() ||
+            !testsupport::wire::send_all(connections->back().get(), kFirstPage))
             return {};
     }
     for (const UniqueFd& connection : *connections) {
@@ -112,14 +115,14 @@ std::vector<uint32_t> holdUnreadPages(const std::string& address, size_t count,
 // for it.
 TEST(UnreadReplies, UsersTogetherPastTheirTotalGetShortRepliesAndRootDoesNot) {
     if (!testsupport::can_act_as(testsupport::kNobody))
-        GTEST_SKIP() << "acting as another user needs real root (not a user namespace)";
+        TARSEL_SKIP(kRealRoot, "acting as another user, whom a user namespace does not map");
     startManagerWithManyNames();
     const std::string address = testsupport::wire::manager_address();
     const android::ConnectionLimits limits;
     const size_t others = limits.pendingBytesOfAllUsers - limits.pendingBytesKeptForTrusted;
-    // Pages of a little over 256 KiB: two users' together just under the
+    // Pages of a little over kListPageBytes: two users' together just under the
     // others' total, each far under its share.
-    const size_t pagesEach = others / (2 * 256 * 1024) - 1;
+    const size_t pagesEach = others / (2 * kListPageBytes) - 1;
     // Children acting as user that hold pages unread until released, each
     // saying 'P' when every reply was a page, 'S' when the first was a page
     // and the last a short one, 'x' otherwise.
@@ -164,16 +167,19 @@ TEST(UnreadReplies, UsersTogetherPastTheirTotalGetShortRepliesAndRootDoesNot) {
 }
 
 TEST(UnreadReplies, AReplyNotTakenInTimeGoesWithItsConnection) {
-    startManagerWithManyNames();
+    // Short, so that the drop comes long before the default deadline would.
+    constexpr std::chrono::milliseconds kDeadline{300};
+    startManagerWithManyNames({"--request-deadline", std::to_string(kDeadline.count())});
     const UniqueFd peer(testsupport::wire::connect_to(testsupport::wire::manager_address()));
     ASSERT_TRUE(peer.valid());
-    ASSERT_TRUE(sendAll(peer.get(), kFirstPage));
-    // The hang-up comes with the reply still unread; 5 s is the deadline,
-    // the wait allows for a loaded machine.
+    ASSERT_TRUE(testsupport::wire::send_all(peer.get(), kFirstPage));
+    // The hang-up comes with the reply still unread, once the deadline has
+    // passed (the manager's clock started a moment before this one); the
+    // wait allows for a loaded machine.
     const auto start = std::chrono::steady_clock::now();
     pollfd hangUp{peer.get(), POLLRDHUP, 0};
     ASSERT_EQ(poll(&hangUp, 1, 30000), 1) << "the connection was kept";
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, kDeadline / 2);
     uint8_t header[testsupport::wire::kHeaderSize];
     ASSERT_TRUE(readHeader(peer.get(), header));
     const uint32_t announced = testsupport::wire::field(header, testsupport::wire::kLengthAt);

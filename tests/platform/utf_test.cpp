@@ -47,7 +47,8 @@ INSTANTIATE_TEST_SUITE_P(
         Utf8Case{"above U+10FFFF", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
         Utf8Case{"five-byte lead", "\xF8\x88\x80\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},
         Utf8Case{"embedded NUL kept", std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
-        Utf8Case{"empty", "", u""}));
+        Utf8Case{"empty", "", u""}),
+    testsupport::described_name);
 
 TEST(String8FromString16, EncodesPairsAndReplacesLoneSurrogates) {
     const char16_t units[] = {u'a', 0xD83D, 0xDE00, 0xDC00, 0xD800};

@@ -162,8 +162,8 @@ std::vector<Scenario> intent_scenarios() {
 std::vector<Scenario> failure_scenarios() {
     const World world = standard_world();
     // servicehost's fail behaviour answers with FAILED_TRANSACTION.
-    const std::string failed =
-        "service: Transaction failed with status " + std::to_string(INT32_MIN + 2) + "\n";
+    const std::string failed = "service: Transaction failed with status " +
+                               std::to_string(INT32_MIN + 2) + " (FAILED_TRANSACTION)\n";
     return {
         {"FailedTransactionReported", world, call({"bar", "3", "i32", "1"}), "Result: Parcel()\n",
          failed, 10,
@@ -193,8 +193,8 @@ std::vector<Scenario> size_scenarios() {
         too_large.push_back("s16");
         too_large.push_back(longest);
     }
-    const std::string failed =
-        "service: Transaction failed with status " + std::to_string(INT32_MIN + 2) + "\n";
+    const std::string failed = "service: Transaction failed with status " +
+                               std::to_string(INT32_MIN + 2) + " (FAILED_TRANSACTION)\n";
     return {
         {"ThousandsOfItems", world, many, echoed("9", many_values), "", 0},
         {"LongestArgument", world, call({"foo", "1", "s16", longest, "s16", longest}),

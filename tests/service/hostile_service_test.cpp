@@ -44,8 +44,9 @@ struct HostileReply {
 
 using testsupport::row_printing::operator<<;
 
-std::string failed(int32_t status) {
-    return "service: Transaction failed with status " + std::to_string(status) + "\n";
+std::string failed(int32_t status, const std::string& name) {
+    return "service: Transaction failed with status " + std::to_string(status) + " (" + name +
+           ")\n";
 }
 
 const std::vector<uint8_t> kInt32Reply =
@@ -70,27 +71,28 @@ TEST_P(HostileReplyTest, CallPrintsEmptyReplyAndOneErrorLine) {
 INSTANTIATE_TEST_SUITE_P(
     Table, HostileReplyTest,
     ::testing::Values(
-        HostileReply{"NoAnswer", Answer{{}, true}, failed(android::DEAD_OBJECT)},
+        HostileReply{"NoAnswer", Answer{{}, true}, failed(android::DEAD_OBJECT, "DEAD_OBJECT")},
         HostileReply{"HalfAHeader", Answer{cut(kInt32Reply, 10), true},
-                     failed(android::DEAD_OBJECT)},
+                     failed(android::DEAD_OBJECT, "DEAD_OBJECT")},
         HostileReply{"TruncatedPayload", Answer{cut(kInt32Reply, kInt32Reply.size() - 3), true},
-                     failed(android::DEAD_OBJECT)},
+                     failed(android::DEAD_OBJECT, "DEAD_OBJECT")},
         HostileReply{"OversizedLength", Answer{announcing(kInt32Reply, 0xFFFFFFF0u), true},
-                     failed(android::FAILED_TRANSACTION)},
+                     failed(android::FAILED_TRANSACTION, "FAILED_TRANSACTION")},
         HostileReply{"MoreThanAnnounced", Answer{announcing(kInt32Reply, 4), true},
-                     failed(android::FAILED_TRANSACTION)},
+                     failed(android::FAILED_TRANSACTION, "FAILED_TRANSACTION")},
         HostileReply{"UnknownValueType",
                      Answer{testsupport::wire::reply_frame(0, {9, 0, 0, 0, 7, 0, 0, 0}), true},
-                     failed(android::FAILED_TRANSACTION)},
+                     failed(android::FAILED_TRANSACTION, "FAILED_TRANSACTION")},
         HostileReply{
             "StringLongerThanPayload",
             Answer{testsupport::wire::reply_frame(0, {2, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F}), true},
-            failed(android::FAILED_TRANSACTION)},
+            failed(android::FAILED_TRANSACTION, "FAILED_TRANSACTION")},
         HostileReply{"RequestInsteadOfReply",
                      Answer{testsupport::wire::request_frame(0, 5, {}), true},
-                     failed(android::FAILED_TRANSACTION)},
+                     failed(android::FAILED_TRANSACTION, "FAILED_TRANSACTION")},
         HostileReply{"Garbage", Answer{std::vector<uint8_t>(64, 0xAB), true},
-                     failed(android::FAILED_TRANSACTION)}));
+                     failed(android::FAILED_TRANSACTION, "FAILED_TRANSACTION")}),
+    testsupport::case_name);
 
 // A descriptor query answered badly leaves the service without a descriptor:
 // listed with empty brackets, and not there for a call.
@@ -123,6 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
                       HostileDescriptor{"Empty",
                                         Answer{testsupport::wire::reply_frame(0, {}), false}},
                       HostileDescriptor{"Truncated", Answer{cut(descriptor_reply(), 30), true}},
-                      HostileDescriptor{"Hangup", Answer{{}, true}}));
+                      HostileDescriptor{"Hangup", Answer{{}, true}}),
+    testsupport::case_name);
 
 }  // namespace

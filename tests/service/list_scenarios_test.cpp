@@ -42,6 +42,14 @@ std::vector<Scenario> list_scenarios() {
          "Found 1 services:\n0\ta: [x.IA]\n",
          "",
          0},
+        // No descriptor can forge a line, move the cursor or end its own.
+        {"ControlCharactersInDescriptorsEscaped",
+         World{true, {}, {"a=x.\n1\tforged [y]", "b=x\tI\x1b[2J\x7f", "c=x.IC"}},
+         {"list"},
+         "Found 3 services:\n0\ta: [x.\\x0A1\\x09forged [y]]\n1\tb: [x\\x09I\\x1B[2J\\x7F]\n"
+         "2\tc: [x.IC]\n",
+         "",
+         0},
         {"NonAsciiNarrowedToQuestionMarks",
          World{true, {}, {"caf\xc3\xa9=x.\xe2\x82\xac"}},
          {"list"},

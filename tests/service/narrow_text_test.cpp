@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <testsupport/case_name.h>
 
 #include <service/narrow_text.h>
 
@@ -29,6 +30,9 @@ INSTANTIATE_TEST_SUITE_P(Table, ToNarrowText,
                                            NarrowCase{u"\u0080", "?"},
                                            NarrowCase{u"caf\u00e9", "caf?"},
                                            NarrowCase{u"\U0001F600", "??"},
-                                           NarrowCase{u"\uffff", "?"}));
+                                           NarrowCase{u"\uffff", "?"}),
+                         [](const ::testing::TestParamInfo<NarrowCase>& row) {
+                             return testsupport::spelled(row.param.units);
+                         });
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <testsupport/case_name.h>
 
 #include <service/number_text.h>
 
@@ -29,6 +30,9 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{"-2147483648", INT32_MIN}, NumberCase{"-2147483649", INT32_MIN},
                       NumberCase{"99999999999999999999999999999999", INT32_MAX},
                       NumberCase{"-99999999999999999999999999999999", INT32_MIN},
-                      NumberCase{"000000000000000000000000000000017", 17}));
+                      NumberCase{"000000000000000000000000000000017", 17}),
+    [](const ::testing::TestParamInfo<NumberCase>& row) {
+        return testsupport::spelled(row.param.text);
+    });
 
 }  // namespace

@@ -6,8 +6,9 @@
 
 namespace service {
 
-// service list: every registered name with the descriptor its service reports.
-void list_services(const android::sp<android::IServiceManager>& manager);
+// service list: every registered name with the descriptor its service
+// reports; a listing that fails is kStatusNoServiceManager with one line.
+void list_services(const android::sp<android::IServiceManager>& manager, CommandOutcome& outcome);
 
 // service call SERVICE CODE [ITEM...]: argv[first] is the first argument
 // after the word "call".

@@ -24,19 +24,6 @@ namespace {
 // so that a daemon that neither reads nor closes cannot hang the flood.
 constexpr timeval kSendPatience{10, 0};
 
-bool send_all(int fd, const std::vector<uint8_t>& bytes) {
-    size_t sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        sent += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 [[noreturn]] void fail(int report, const char* what) {
     dprintf(report, "error %s: %s\n", what, strerror(errno));
     _exit(1);
@@ -101,7 +88,7 @@ void keep_asking(std::vector<int>& held, const std::vector<uint8_t>& bytes, int 
         for (size_t i = 0; i + 1 < ready.size(); ++i) {
             if (ready[i].fd < 0 || ready[i].revents == 0)
                 continue;
-            if (!wire::read_frame(ready[i].fd, &reply) || !send_all(ready[i].fd, bytes))
+            if (!wire::read_frame(ready[i].fd, &reply) || !wire::send_all(ready[i].fd, bytes))
                 ready[i].fd = -1;
         }
     }
@@ -120,7 +107,7 @@ void keep_asking(std::vector<int>& held, const std::vector<uint8_t>& bytes, int 
         if (fd < 0)
             fail(report, "connect");
         setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &kSendPatience, sizeof kSendPatience);
-        if (send_all(fd, bytes))
+        if (wire::send_all(fd, bytes))
             ++fully_sent;
         held.push_back(fd);
     }

@@ -26,24 +26,26 @@ bool runs(const std::string& pid, const std::string& program) {
 
 }  // namespace
 
-pid_t find_process(const std::string& program) {
+std::vector<pid_t> find_processes(const std::string& program) {
+    std::vector<pid_t> found;
     DIR* proc = opendir("/proc");
     if (proc == nullptr)
-        return -1;
-    pid_t found = -1;
-    int matches = 0;
+        return found;
     while (dirent* entry = readdir(proc)) {
         char* end = nullptr;
         const long pid = strtol(entry->d_name, &end, 10);
         if (*end != '\0' || pid <= 0 || pid == getpid())
             continue;
-        if (runs(entry->d_name, program)) {
-            found = static_cast<pid_t>(pid);
-            ++matches;
-        }
+        if (runs(entry->d_name, program))
+            found.push_back(static_cast<pid_t>(pid));
     }
     closedir(proc);
-    return matches == 1 ? found : -1;
+    return found;
+}
+
+pid_t find_process(const std::string& program) {
+    const std::vector<pid_t> found = find_processes(program);
+    return found.size() == 1 ? found.front() : -1;
 }
 
 ResidentSize resident_size(pid_t pid) {

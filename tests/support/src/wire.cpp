@@ -82,6 +82,19 @@ int listen_at(const std::string& address) {
     return fd;
 }
 
+bool send_all(int fd, const std::vector<uint8_t>& bytes) {
+    size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        sent += static_cast<size_t>(n);
+    }
+    return true;
+}
+
 bool read_exactly(int fd, void* bytes, size_t size) {
     auto* at = static_cast<uint8_t*>(bytes);
     while (size > 0) {
@@ -104,13 +117,36 @@ bool read_frame(int fd, std::vector<uint8_t>* frame) {
     return read_exactly(fd, frame->data() + kHeaderSize, frame->size() - kHeaderSize);
 }
 
+int32_t read_reply_status(int fd) {
+    std::vector<uint8_t> reply;
+    if (!read_frame(fd, &reply))
+        return kNoReply;
+    return static_cast<int32_t>(field(reply.data(), kStatusAt));
+}
+
+int32_t request_status(int fd, const std::vector<uint8_t>& frame) {
+    return send_all(fd, frame) ? read_reply_status(fd) : kNoReply;
+}
+
 std::vector<uint8_t> request_frame(uint32_t object_id, uint32_t code,
                                    const std::vector<uint8_t>& payload) {
     return frame(kRequest, object_id, code, 0, payload);
 }
 
+std::vector<uint8_t> list_page_request(uint64_t cursor) {
+    std::vector<uint8_t> payload;
+    for (const uint64_t half : {cursor >> 32, cursor & 0xFFFFFFFFu}) {
+        // The type tag of an i32, then its value, both little-endian.
+        for (const uint32_t word : {uint32_t{1}, static_cast<uint32_t>(half)}) {
+            for (size_t i = 0; i < 4; ++i)
+                payload.push_back(static_cast<uint8_t>(word >> (8 * i)));
+        }
+    }
+    return request_frame(0, 2, payload);
+}
+
 std::vector<uint8_t> first_list_page_request() {
-    return request_frame(0, 2, {1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0});
+    return list_page_request(0);
 }
 
 std::vector<uint8_t> reply_frame(int32_t status, const std::vector<uint8_t>& payload) {

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
 #include <binder_private/ServiceManagerProtocol.h>
 #include <startup/Readiness.h>
@@ -39,6 +38,11 @@ std::string refusal(const std::string& name, status_t status) {
     if (status == service_manager_protocol::kOverProcessLimit) {
         return "cannot register " + shown +
                ": this user registers from as many processes as the manager keeps for it";
+    }
+    if (status == service_manager_protocol::kProcessUnseen) {
+        return "cannot register " + shown +
+               ": the service manager cannot see this process in its /proc, which it needs "
+               "on a kernel without SO_PEERPIDFD (before Linux 6.5)";
     }
     return "cannot register " + shown + ": " + statusText(status);
 }
@@ -80,10 +84,11 @@ status_t Registrar::waitForManager(sp<IServiceManager>* manager, std::string* pr
             return status;
         }
         if (!said) {
-            report("waiting for the service manager");
+            report(Priority::Info, "waiting for the service manager");
             said = true;
         }
-        std::this_thread::sleep_for(kLookEvery);
+        if (mServer.stoppedWithin(static_cast<int>(kLookEvery.count())))
+            return -EINTR;
     }
 }
 
@@ -115,10 +120,11 @@ void Registrar::registerMissing() {
         if (status == OK) {
             service.registered = true;
             if (service.lost)
-                report("service '" + printableName(service.name) + "' is registered again");
+                report(Priority::Info,
+                       "service '" + printableName(service.name) + "' is registered again");
             service.lost = false;
         } else if (!service.lost) {
-            report(refusal(service.name, status) + "; asking again");
+            report(Priority::Warning, refusal(service.name, status) + "; asking again");
             service.lost = true;
         }
     }

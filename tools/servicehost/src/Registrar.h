@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include <binder/BinderServer.h>
 #include <binder/IServiceManager.h>
 
 #include "HostArguments.h"
@@ -21,15 +22,20 @@ class TransactionRecord;
 // when it is back.
 class Registrar {
 public:
-    Registrar(const std::vector<ServiceSpec>& specs, TransactionRecord& record)
-        : mSpecs(specs), mRecord(record) {}
+    // server is the host's own, whose stop() also ends the wait for a
+    // manager.
+    Registrar(const std::vector<ServiceSpec>& specs, TransactionRecord& record,
+              const BinderServer& server)
+        : mSpecs(specs), mRecord(record), mServer(server) {}
     ~Registrar();
     Registrar(const Registrar&) = delete;
     Registrar& operator=(const Registrar&) = delete;
 
     // Makes the services once a manager is reached, waiting for one to
-    // start when none runs (saying so once), and registers every one; the
-    // status of the first that fails, with one line in problem.
+    // start when none runs (saying so once) or until the server is stopped,
+    // and registers every one. OK, or -EINTR when the server was stopped
+    // first, or the status of the first that fails, with one line in
+    // problem.
     status_t registerAll(std::string* problem);
     // From now on, registers them again whenever the manager has come back,
     // and each one not registered until it is.
@@ -43,8 +49,9 @@ private:
         bool lost = false;  // refused since it was last registered
     };
 
-    // The manager in manager, once one runs; a negative status with problem
-    // set when it cannot be reached for another reason than that none runs.
+    // The manager in manager, once one runs; -EINTR when the server was
+    // stopped first; another negative status with problem set when it
+    // cannot be reached for another reason than that none runs.
     status_t waitForManager(sp<IServiceManager>* manager, std::string* problem);
     // Registers each name not registered yet.
     void registerMissing();
@@ -52,6 +59,7 @@ private:
 
     const std::vector<ServiceSpec>& mSpecs;
     TransactionRecord& mRecord;
+    const BinderServer& mServer;
     std::vector<Hosted> mServices;
     sp<IServiceManager> mRegisteredWith;
     std::mutex mLock;

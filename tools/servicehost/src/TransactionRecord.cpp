@@ -40,8 +40,8 @@ void TransactionRecord::add(const std::string& service, uint32_t code, const Par
         return;
     if (mSize + longestLine(service, data) > kLimit) {
         mFull = true;
-        report(mPath + " holds all it may (" + std::to_string(kLimit) +
-               " bytes): no more transactions are recorded");
+        report(Priority::Warning, mPath + " holds all it may (" + std::to_string(kLimit) +
+                                      " bytes): no more transactions are recorded");
         return;
     }
     {

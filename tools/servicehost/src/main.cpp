@@ -5,8 +5,10 @@
 #include <startup/Daemon.h>
 #include <startup/Program.h>
 #include <startup/Report.h>
+#include <startup/Serve.h>
 #include <utils/StatusText.h>
 
+#include <cerrno>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,15 +43,13 @@ int main(int argc, char** argv) {
     status = server->listenForProcess(&problem);
     if (status != OK)
         fail("cannot listen: " + problem);
-    Registrar registrar(arguments.services, record);
-    if (registrar.registerAll(&problem) != OK)
+    Registrar registrar(arguments.services, record, *server);
+    status = registrar.registerAll(&problem);
+    // Stopped by SIGTERM or SIGINT before any manager came.
+    if (status == -EINTR)
+        return 0;
+    if (status != OK)
         fail(problem);
     registrar.keepRegistered();
-    Daemon::ready();
-    status = server->serve();
-    if (status != OK) {
-        report(statusText(status));
-        return 1;
-    }
-    return 0;
+    return serveUntilStopped(*server);
 }

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <binder/BinderServer.h>
 #include <binder/Parcel.h>
 #include <binder_private/ServiceManagerProtocol.h>
@@ -12,10 +14,6 @@ namespace android {
 namespace protocol = service_manager_protocol;
 
 namespace {
-
-// Names a list reply carries at most, in bytes of the reply: far inside a
-// message's limit, yet few pages for a large registry.
-constexpr size_t kListPageBytes = 256 * 1024;
 
 std::u16string units(const String16& text) {
     return std::u16string(text.c_str(), text.size());
@@ -50,7 +48,7 @@ status_t ManagerBinder::listPage(const Parcel& data, Parcel* reply) const {
     const std::map<uint64_t, std::u16string>& names = mRegistry.inOrder();
     auto next = names.upper_bound(cursor);
     Parcel page;
-    while (next != names.end() && page.dataSize() < kListPageBytes) {
+    while (next != names.end() && page.dataSize() < protocol::kListPageBytes) {
         page.writeString16(String16(next->second.data(), next->second.size()));
         cursor = next->first;
         ++next;
@@ -83,9 +81,11 @@ status_t ManagerBinder::addService(const Parcel& data) {
     // connection it came on.
     ServiceRegistry::Registrant registrant;
     registrant.pid = caller.pid;
-    registrant.process = callingProcess();
     registrant.uid = caller.uid;
-    if (!registrant.process.valid())
+    const status_t bound = callingProcess(&registrant.process);
+    if (bound == -EACCES)
+        return protocol::kProcessUnseen;
+    if (bound != OK)
         return PERMISSION_DENIED;
     return mRegistry.add(wanted, binder, std::move(registrant));
 }

@@ -1,10 +1,13 @@
 // servicemanager: the registry of named services that every process of its
 // user, and of the users that look in root's place, reaches at one address.
 #include <binder/BinderServer.h>
+#include <binder/CallingPeer.h>
+#include <binder_private/ServiceManagerProtocol.h>
 #include <startup/Daemon.h>
 #include <startup/Program.h>
 #include <startup/Readiness.h>
 #include <startup/Report.h>
+#include <startup/Serve.h>
 #include <startup/SocketActivation.h>
 #include <utils/StatusText.h>
 
@@ -16,14 +19,6 @@
 #include "ServiceRegistry.h"
 
 using namespace android;
-
-namespace {
-
-// The manager's requests carry a name and a binder, never megabytes: one
-// announced past this is refused at its header.
-constexpr uint32_t kMaxRequestSize = 64 * 1024;
-
-}  // namespace
 
 int main(int argc, char** argv) {
     startProgram("servicemanager", ProgramKind::Server);
@@ -37,7 +32,7 @@ int main(int argc, char** argv) {
         registry.addStale(std::u16string(name.c_str(), name.size()));
     }
     ConnectionLimits limits;
-    limits.maxRequestSize = kMaxRequestSize;
+    limits.maxRequestSize = service_manager_protocol::kMaxRequestSize;
     limits.requestDeadline = arguments.requestDeadline;
 
     // A socket made for us by the system's service manager, taken before
@@ -71,12 +66,18 @@ int main(int argc, char** argv) {
                                    [&registry, pid] { registry.dropProcess(pid); });
         },
         [&server](int descriptor) { server.unwatch(descriptor); });
+    report(Priority::Info, processBinding() == ProcessBinding::PeerDescriptor
+                               ? "names are bound to their processes by the kernel's process "
+                                 "descriptors (SO_PEERPIDFD)"
+                               : "names are bound to their processes by id and start time, "
+                                 "read from /proc: this kernel has no SO_PEERPIDFD");
     notifyReady();
     Daemon::ready();
     status = server.serve();
     if (status != OK) {
-        report(statusText(status));
+        report(Priority::Error, statusText(status));
         return 1;
     }
     return 0;
+    return serveUntilStopped(server);
 }

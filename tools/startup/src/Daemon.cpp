@@ -37,9 +37,11 @@ constexpr char kReady = 'R';
     }
     if (!said.empty() && said[0] == kReady)
         _exit(0);
+    // The child's line is made for this standard error, which it shares.
     if (said.empty())
-        said = std::string(programName()) + ": stopped before it was ready\n";
-    writeFully(STDERR_FILENO, said.data(), said.size());
+        report(Priority::Error, "stopped before it was ready");
+    else
+        writeFully(STDERR_FILENO, said.data(), said.size());
     _exit(1);
 }
 

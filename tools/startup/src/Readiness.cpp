@@ -50,6 +50,7 @@ status_t sendReady() {
 status_t notifyReady() {
     const status_t status = sendReady();
     if (status != android::OK)
-        report(std::string("cannot notify readiness: ") + android::statusText(status));
+        report(Priority::Warning,
+               std::string("cannot notify readiness: ") + android::statusText(status));
     return status;
 }

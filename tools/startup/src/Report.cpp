@@ -1,7 +1,11 @@
 #include <startup/Report.h>
 
+#include <sys/stat.h>
+#include <syslog.h>
 #include <unistd.h>
 
+#include <cinttypes>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -12,20 +16,58 @@
 namespace {
 
 int gFailures = STDERR_FILENO;
+bool gLossReported = false;
 
-void writeLine(int descriptor, const std::string& message) {
-    const std::string line = std::string(programName()) + ": " + message + "\n";
-    android::writeFully(descriptor, line.data(), line.size());
+// Whether standard error is the stream systemd connected to the journal,
+// as JOURNAL_STREAM ("DEVICE:INODE") names it. Asked for each line: a
+// server sends its standard error elsewhere once it is ready.
+bool standardErrorIsJournal() {
+    const char* named = getenv("JOURNAL_STREAM");
+    if (named == nullptr)
+        return false;
+    uintmax_t device = 0, inode = 0;
+    int used = 0;
+    if (sscanf(named, "%" SCNuMAX ":%" SCNuMAX "%n", &device, &inode, &used) != 2 ||
+        named[used] != '\0') {
+        return false;
+    }
+    struct stat st;
+    return fstat(STDERR_FILENO, &st) == 0 && st.st_dev == device && st.st_ino == inode;
+}
+
+std::string line(Priority priority, const std::string& message) {
+    if (standardErrorIsJournal())
+        return "<" + std::to_string(static_cast<int>(priority)) + ">" + message + "\n";
+    return std::string(programName()) + ": " + message + "\n";
+}
+
+// Standard error may be a pipe whose reader is gone: the servers ignore
+// SIGPIPE (Program.h), and the loss is told once where it can still be.
+void noteLoss(android::status_t status) {
+    if (gLossReported)
+        return;
+    gLossReported = true;
+    openlog(programName(), LOG_PID, LOG_DAEMON);
+    syslog(LOG_WARNING, "standard error is lost (%s); its lines are dropped",
+           android::systemErrorText(status));
+    closelog();
+}
+
+void writeLine(int descriptor, Priority priority, const std::string& message) {
+    const std::string text = line(priority, message);
+    const android::status_t status = android::writeFully(descriptor, text.data(), text.size());
+    if (status != android::OK && descriptor == STDERR_FILENO)
+        noteLoss(status);
 }
 
 }  // namespace
 
-void report(const std::string& message) {
-    writeLine(STDERR_FILENO, message);
+void report(Priority priority, const std::string& message) {
+    writeLine(STDERR_FILENO, priority, message);
 }
 
 void fail(const std::string& message) {
-    writeLine(gFailures, message);
+    writeLine(gFailures, Priority::Error, message);
     exit(1);
 }
 
@@ -34,7 +76,7 @@ void failCall(const char* call, android::status_t status) {
 }
 
 void usageError(const std::string& problem) {
-    writeLine(STDERR_FILENO, problem);
+    writeLine(STDERR_FILENO, Priority::Error, problem);
     exit(2);
 }
 

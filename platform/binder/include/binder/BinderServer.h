@@ -62,6 +62,10 @@ public:
 
     // Ends serve(); safe to call from a signal handler or another thread.
     void stop();
+    // Waits up to milliseconds for stop(), before or while serving; true
+    // once stop() has been called. For a server that waits for something
+    // else before it serves.
+    bool stoppedWithin(int milliseconds) const;
     // Makes SIGTERM and SIGINT stop this server, for as long as it lives.
     void stopOnTerminationSignals();
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include <utils/Errors.h>
 #include <utils/Export.h>
 #include <utils/UniqueFd.h>
 
@@ -20,10 +21,23 @@ struct CallingPeer {
 // The peer of the transaction being handled on this thread.
 ANDROID_API CallingPeer callingPeer();
 
-// A process descriptor (pidfd) of the sender of the transaction being
-// handled, readable once that process has exited; invalid when the sender is
-// not the live process that made the connection the transaction came on, so
-// that the descriptor names the sender and no process that took its id.
-ANDROID_API UniqueFd callingProcess();
+// How callingProcess() knows the process that made a connection.
+enum class ProcessBinding {
+    // The kernel's descriptor of the connection's peer (SO_PEERPIDFD,
+    // Linux 6.5 and later).
+    PeerDescriptor,
+    // Its id, and its start read when the connection was accepted; a
+    // process that took the id started later. Needs /proc to show the peer.
+    IdAndStart,
+};
+ANDROID_API ProcessBinding processBinding();
+
+// A process descriptor (pidfd), in process, of the sender of the
+// transaction being handled, readable once that process has exited.
+// PERMISSION_DENIED when the sender is not the live process that made the
+// connection the transaction came on, so that the descriptor names the
+// sender and no process that took its id; -EACCES when that cannot be told,
+// since /proc hides the sender (IdAndStart).
+ANDROID_API status_t callingProcess(UniqueFd* process);
 
 }  // namespace android

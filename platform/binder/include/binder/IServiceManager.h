@@ -14,10 +14,10 @@ class ANDROID_API IServiceManager : public RefBase {
 public:
     // The service registered under name, or null when none is.
     virtual sp<IBinder> checkService(const String16& name) const = 0;
-    // The registered names, in the manager's order. A manager lost on the
-    // way leaves no means to say so here: the list is empty, and the
-    // platform log has one line about it.
-    virtual Vector<String16> listServices() = 0;
+    // Sets names to the registered names, in the manager's order. A manager
+    // lost on the way, or a page that cannot be read, fails the whole list:
+    // names is left empty and the transport's status returned.
+    virtual status_t listServices(Vector<String16>* names) = 0;
     // Registers service under name; ALREADY_EXISTS when the name is taken.
     virtual status_t addService(const String16& name, const sp<IBinder>& service) = 0;
 
@@ -28,9 +28,9 @@ protected:
 // The process's connection to the service manager, in manager; or a
 // negative errno when no manager can be reached (-ECONNREFUSED when none is
 // running, or when what answers at the manager's address does not answer a
-// ping). Once the manager it reached has gone away, the next call reaches
-// the one running then: a new object, so a caller can tell that its
-// registrations must be made again.
+// ping within 2 s). Once the manager it reached has gone
+// away, the next call reaches the one running then: a new object, so a
+// caller can tell that its registrations must be made again.
 ANDROID_API status_t defaultServiceManager(sp<IServiceManager>* manager);
 // The same, null when no manager can be reached.
 ANDROID_API sp<IServiceManager> defaultServiceManager();

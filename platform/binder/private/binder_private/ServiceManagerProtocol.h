@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -15,6 +16,16 @@ namespace android::service_manager_protocol {
 // The object that answers them, in the manager's process.
 constexpr uint32_t kManagerObject = 0;
 
+// How long a manager reached at connect may take to answer its ping before
+// it counts as none: far beyond a working manager's answer, even a flooded
+// one's, and short enough that a socket that accepts and never answers
+// holds no one up. A sanitizer makes every process many times slower.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr std::chrono::milliseconds kPingDeadline{20000};
+#else
+constexpr std::chrono::milliseconds kPingDeadline{2000};
+#endif
+
 enum Code : uint32_t {
     // data: s16 name. reply: the binder registered under name, or null.
     kCheckService = 1,
@@ -29,9 +40,19 @@ enum Code : uint32_t {
     // data: s16 name, binder. status: OK, ALREADY_EXISTS, PERMISSION_DENIED,
     // BAD_VALUE for a name that is not accepted (see kMaxNameLength),
     // kOverLimit past the registering user's limits, kOverProcessLimit
-    // from one process too many.
+    // from one process too many, kProcessUnseen when the manager cannot tie
+    // the name to the registering process.
     kAddService = 3,
 };
+
+// The manager's requests carry a name and a binder, never megabytes: one
+// announced past this is refused at its header.
+constexpr uint32_t kMaxRequestSize = 64 * 1024;
+
+// Names a list reply carries, in bytes of the reply: a page ends with the
+// first name that reaches this, far inside a message's limit, yet few pages
+// for a large registry.
+constexpr size_t kListPageBytes = 256 * 1024;
 
 // A registration past what its user may hold (see kMaxNamesPerUser).
 constexpr status_t kOverLimit = -EDQUOT;
@@ -39,6 +60,11 @@ constexpr status_t kOverLimit = -EDQUOT;
 // user: each registering process held counts as one of the user's
 // connections (ConnectionLimits::connectionsPerUser).
 constexpr status_t kOverProcessLimit = -EMFILE;
+
+// A registration that the manager cannot tie to the process sending it: on
+// a kernel without SO_PEERPIDFD it tells processes by their start in /proc,
+// and its /proc does not show that process.
+constexpr status_t kProcessUnseen = -EACCES;
 
 // What a registering user other than root and the manager's own may hold at
 // once: names, and their text in bytes of UTF-16.

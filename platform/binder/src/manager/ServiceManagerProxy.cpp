@@ -2,11 +2,10 @@
 
 #include <string>
 #include <unordered_set>
+#include <utility>
 
 #include <binder/Parcel.h>
 #include <binder_private/ServiceManagerProtocol.h>
-#include <log/log.h>
-#include <utils/StatusText.h>
 
 namespace android {
 
@@ -20,15 +19,15 @@ sp<IBinder> ServiceManagerProxy::checkService(const String16& name) const {
     return reply.readStrongBinder();
 }
 
-Vector<String16> ServiceManagerProxy::listServices() {
-    Vector<String16> names;
+status_t ServiceManagerProxy::listServices(Vector<String16>* names) {
+    *names = Vector<String16>();
+    Vector<String16> found;
     // A name registered again while the list is read comes again after the
     // cursor: it is listed once, where it came first.
     std::unordered_set<std::u16string> listed;
     uint64_t cursor = 0;
     // Page after page until the manager says none follow; a failed page
-    // fails the whole list rather than cut it short unseen. The interface
-    // has no way to tell a failure from an empty registry, so the log does.
+    // fails the whole list rather than cut it short unseen.
     for (;;) {
         Parcel data, reply;
         protocol::writeCursor(&data, cursor);
@@ -39,20 +38,18 @@ Vector<String16> ServiceManagerProxy::listServices() {
             status = reply.readInt32(&more);
         if (status == OK)
             status = protocol::readCursor(reply, &next);
-        if (status != OK) {
-            __android_log_print(ANDROID_LOG_ERROR, "binder",
-                                "a listing broke off (names received: %zu): %s", names.size(),
-                                statusText(status));
-            return Vector<String16>();
-        }
+        if (status != OK)
+            return status;
         String16 name;
         while (reply.readString16(&name) == OK) {
             if (listed.emplace(name.c_str(), name.size()).second)
-                names.add(name);
+                found.add(name);
         }
         // A cursor that does not move on would ask for the same page again.
-        if (more == 0 || next <= cursor)
-            return names;
+        if (more == 0 || next <= cursor) {
+            *names = std::move(found);
+            return OK;
+        }
         cursor = next;
     }
 }

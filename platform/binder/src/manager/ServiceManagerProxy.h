@@ -11,7 +11,7 @@ public:
     explicit ServiceManagerProxy(sp<IBinder> manager) : mManager(std::move(manager)) {}
 
     sp<IBinder> checkService(const String16& name) const override;
-    Vector<String16> listServices() override;
+    status_t listServices(Vector<String16>* names) override;
     status_t addService(const String16& name, const sp<IBinder>& service) override;
 
 private:

@@ -8,8 +8,12 @@ CallingPeer callingPeer() {
     return processTransport().caller();
 }
 
-UniqueFd callingProcess() {
-    return processTransport().callerProcess();
+ProcessBinding processBinding() {
+    return processTransport().processBinding();
+}
+
+status_t callingProcess(UniqueFd* process) {
+    return processTransport().callerProcess(process);
 }
 
 }  // namespace android

@@ -83,6 +83,10 @@ void BinderServer::stop() {
     mLoop->stop();
 }
 
+bool BinderServer::stoppedWithin(int milliseconds) const {
+    return mLoop->stoppedWithin(milliseconds);
+}
+
 void BinderServer::stopOnTerminationSignals() {
     gSignalled.store(this);
     struct sigaction action {};

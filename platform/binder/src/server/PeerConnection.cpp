@@ -2,6 +2,7 @@
 
 #include <sys/socket.h>
 #include <sys/uio.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -22,6 +23,19 @@ constexpr int kReadsPerStep = 16;
 // came from more than one process: no process, no user.
 constexpr ucred kNoSender{0, CallingPeer::kUnknownUid, CallingPeer::kUnknownUid};
 
+// Closes the descriptors that c passes, if any: none is ever wanted, and each
+// kept would count against the daemon's limit for good.
+void closePassedDescriptors(cmsghdr& c) {
+    if (c.cmsg_level != SOL_SOCKET || c.cmsg_type != SCM_RIGHTS || c.cmsg_len < CMSG_LEN(0))
+        return;
+    const size_t count = (c.cmsg_len - CMSG_LEN(0)) / sizeof(int);
+    for (size_t i = 0; i < count; ++i) {
+        int fd;
+        memcpy(&fd, CMSG_DATA(&c) + i * sizeof(int), sizeof fd);
+        close(fd);
+    }
+}
+
 }  // namespace
 
 PeerConnection::PeerConnection(UniqueFd fd, PeerLimits& limits, uid_t user)
@@ -29,6 +43,7 @@ PeerConnection::PeerConnection(UniqueFd fd, PeerLimits& limits, uid_t user)
       mLimits(limits),
       mUser(user),
       mAdmitted(limits.admit(user)),
+      mConnectorStart(mAdmitted ? calling_socket::connectorStart(mFd.get()) : 0),
       mSender(kNoSender),
       mIn(limits, user) {}
 
@@ -94,11 +109,21 @@ ssize_t PeerConnection::receive(uint8_t* into, size_t size, ucred* sender) {
         n = recvmsg(mFd.get(), &message, MSG_CMSG_CLOEXEC);
     } while (n < 0 && errno == EINTR);
     *sender = kNoSender;
+    // A failed call leaves the control buffer as it was: nothing to read.
+    if (n < 0)
+        return n;
     for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
         if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_CREDENTIALS &&
             c->cmsg_len == CMSG_LEN(sizeof(ucred))) {
             memcpy(sender, CMSG_DATA(c), sizeof(ucred));
         }
+        closePassedDescriptors(*c);
+    }
+    // Credentials cut short cannot be trusted, and the requests carry no
+    // descriptors: such bytes are refused, with their connection.
+    if ((message.msg_flags & MSG_CTRUNC) != 0) {
+        errno = EPROTO;
+        return -1;
     }
     return n;
 }
@@ -125,7 +150,7 @@ void PeerConnection::answer() {
         CallingPeer caller;
         caller.pid = mSender.pid;
         caller.uid = mSender.uid;
-        calling_socket::Scope scope(caller, mFd.get());
+        calling_socket::Scope scope(caller, mFd.get(), mConnectorStart);
         status = dispatch(request.objectId, request.code, data, reply.get(), request.flags);
     }
     // The request's bytes leave the user's share before the reply's join it.

@@ -79,6 +79,9 @@ private:
     PeerLimits& mLimits;
     const uid_t mUser;
     const bool mAdmitted;
+    // When the connecting process started, where the kernel gives no
+    // descriptor of it (connectorStart()).
+    const uint64_t mConnectorStart;
     ucred mSender;
     InputBuffer mIn;
     uint8_t mReplyHeader[frame::kHeaderSize] = {};

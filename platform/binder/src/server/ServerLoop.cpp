@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <malloc.h>
+#include <poll.h>
+#include <sys/epoll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -131,6 +133,16 @@ void ServerLoop::stop() {
     }
 }
 
+bool ServerLoop::stoppedWithin(int milliseconds) const {
+    if (mStopRequested.load() || !mWakeRead.valid())
+        return mStopRequested.load();
+    // The wake pipe becomes readable at stop(); its byte is left for run().
+    // A signal may end the wait early: the caller asks again.
+    pollfd wake{mWakeRead.get(), POLLIN, 0};
+    poll(&wake, 1, milliseconds);
+    return mStopRequested.load();
+}
+
 void ServerLoop::watchListener(bool on) {
     epoll_event event{};
     event.events = on ? uint32_t{EPOLLIN} : 0u;
@@ -183,14 +195,21 @@ void ServerLoop::acceptBatch() {
             }
             return;
         }
-        // Its messages carry their senders' credentials: the socket takes
-        // SO_PASSCRED from the listener (see address::listenAt).
-        // The connecting user, for its share and its turn; who sends each
-        // request is read from the request itself.
+        // Its messages show their senders' credentials. The socket takes
+        // SO_PASSCRED from the listener, unless it was made before the
+        // listener had it (a socket handed over by the system's service
+        // manager), so it is set again; the messages already queued carry
+        // theirs since the client sets it on its own socket (see
+        // address::connectToManager). The connecting user, for its share
+        // and its turn; who sends each request is read from the request
+        // itself.
+        const int on = 1;
         ucred credentials{};
         socklen_t length = sizeof credentials;
-        if (getsockopt(fd.get(), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
+        if (setsockopt(fd.get(), SOL_SOCKET, SO_PASSCRED, &on, sizeof on) != 0 ||
+            getsockopt(fd.get(), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) {
             continue;
+        }
         try {
             keep(std::move(fd), credentials.uid);
         } catch (const std::bad_alloc&) {

@@ -58,6 +58,8 @@ public:
     status_t run();
     // Async-signal-safe.
     void stop();
+    // True once stop() was called, waiting up to milliseconds for it.
+    bool stoppedWithin(int milliseconds) const;
 
 private:
     using Clock = ServedPeer::Clock;

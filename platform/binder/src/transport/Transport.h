@@ -35,7 +35,9 @@ public:
     virtual bool isGone(const ObjectRef& ref) = 0;
 
     // The service manager's object, reached anew: -ECONNREFUSED when no
-    // manager answers, another negative errno when the system failed.
+    // manager answers, another negative errno when the system failed. The
+    // first transaction to it, the caller's ping, fails (DEAD_OBJECT) unless
+    // answered within service_manager_protocol::kPingDeadline.
     virtual status_t manager(ObjectRef* out) = 0;
 
     // How this process's object cookie is named to others, and the cookie
@@ -44,9 +46,11 @@ public:
     virtual bool isLocal(const ObjectRef& ref, uint32_t* cookie) = 0;
 
     // Who sent the transaction being handled on this thread, and a process
-    // descriptor of that sender (see callingProcess()).
+    // descriptor of that sender (see callingProcess()), and how that
+    // descriptor is known to be the sender's (see processBinding()).
     virtual CallingPeer caller() = 0;
-    virtual UniqueFd callerProcess() = 0;
+    virtual status_t callerProcess(UniqueFd* out) = 0;
+    virtual ProcessBinding processBinding() = 0;
 };
 
 // The serving side of a transport hands each incoming transaction to the

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 // A process's figures from /proc.
 namespace testsupport {
@@ -14,6 +15,9 @@ namespace testsupport {
 // for the private PID namespace of a test, where the daemons it started are
 // the only ones.
 pid_t find_process(const std::string& program);
+// Every process other than this one that runs program, found as
+// find_process finds it.
+std::vector<pid_t> find_processes(const std::string& program);
 
 struct ResidentSize {
     size_t peak_kib = 0;  // VmHWM: the most it has ever had resident

@@ -1,5 +1,8 @@
 #include "transport/socket/Address.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -53,6 +56,13 @@ status_t connectIn(const Place& place, const std::string& name, UniqueFd* out) {
         status != OK) {
         return status;
     }
+    // Every message sent carries this process's credentials, whatever the
+    // listener was when the connection was made: a manager started by
+    // socket activation turns SO_PASSCRED on only after its first client
+    // has connected, and a connection takes it from the listener then.
+    const int on = 1;
+    if (setsockopt(fd.get(), SOL_SOCKET, SO_PASSCRED, &on, sizeof on) < 0)
+        return -errno;
     int result;
     do {
         result = connect(fd.get(), reinterpret_cast<sockaddr*>(&sa), sizeof sa);
@@ -116,6 +126,51 @@ status_t bindAndListen(const Place& place, const std::string& name, UniqueFd* ou
     return OK;
 }
 
+// The process whose address name is ("binder.PID"), or 0 for another name.
+pid_t processOf(const std::string& name) {
+    static const std::string kPrefix = "binder.";
+    if (name.compare(0, kPrefix.size(), kPrefix) != 0 || name.size() == kPrefix.size() ||
+        name.size() > kPrefix.size() + 9) {
+        return 0;
+    }
+    pid_t pid = 0;
+    for (size_t i = kPrefix.size(); i < name.size(); ++i) {
+        if (name[i] < '0' || name[i] > '9')
+            return 0;
+        pid = pid * 10 + (name[i] - '0');
+    }
+    return pid;
+}
+
+// Removes the process addresses in place left by processes killed before
+// they could remove them: those whose process is gone and where nothing
+// answers. A process not yet listening at its new address is alive, and a
+// live one of another user counts as alive too (EPERM).
+void clearStaleAddresses(const Place& place) {
+    UniqueFd copy;
+    if (takeDescriptor(openat(place.dir.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC), &copy) !=
+        OK) {
+        return;
+    }
+    DIR* entries = fdopendir(copy.get());
+    if (entries == nullptr)
+        return;
+    // The listing owns the descriptor now.
+    copy.release();
+    std::vector<std::string> stale;
+    while (const dirent* entry = readdir(entries)) {
+        const pid_t pid = processOf(entry->d_name);
+        if (pid <= 0 || pid == getpid() || kill(pid, 0) == 0 || errno != ESRCH)
+            continue;
+        UniqueFd probe;
+        if (connectIn(place, entry->d_name, &probe) == -ECONNREFUSED)
+            stale.emplace_back(entry->d_name);
+    }
+    closedir(entries);
+    for (const std::string& name : stale)
+        unlinkat(place.dir.get(), name.c_str(), 0);
+}
+
 }  // namespace
 
 std::string managerName() {
@@ -152,8 +207,11 @@ status_t listenAt(const std::string& name, UniqueFd* out, std::string* path, std
             *problem = "already registered";
             return ALREADY_EXISTS;
         }
-        if (probed == -ECONNREFUSED && unlinkat(place.dir.get(), name.c_str(), 0) == 0)
+        // Another process may have cleared it meanwhile (ENOENT).
+        if (probed == -ECONNREFUSED &&
+            (unlinkat(place.dir.get(), name.c_str(), 0) == 0 || errno == ENOENT)) {
             status = bindAndListen(place, name, out);
+        }
     }
     if (status != OK) {
         if (status == -EADDRINUSE)
@@ -161,6 +219,7 @@ status_t listenAt(const std::string& name, UniqueFd* out, std::string* path, std
         *problem = *path + ": " + statusText(status);
         return status;
     }
+    clearStaleAddresses(place);
     bound_sockets::add(std::move(place.dir), name, *path);
     return OK;
 }

@@ -30,7 +30,8 @@ status_t connectToProcess(pid_t pid, UniqueFd* out);
 // answers there) with one line in problem. The socket is bound, replaced
 // and removed through the place's descriptor, never by path.
 // The socket is removed when the loop closes it (closeListener) or, at the
-// latest, when this process exits.
+// latest, when this process exits. Once listening, removes from the place
+// the addresses that killed processes could not remove themselves.
 status_t listenAt(const std::string& name, UniqueFd* out, std::string* path, std::string* problem);
 // Closes a socket from listenAt and removes it from its place.
 void closeListener(UniqueFd listener, const std::string& path);

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -15,10 +16,21 @@ namespace android {
 namespace {
 // Big enough that a usual reply arrives in one read.
 constexpr size_t kFirstRead = 64 * 1024;
+
+// Bounds each send and receive on socket to limit; zero lets them wait for
+// as long as they must.
+void limitWaits(int socket, std::chrono::milliseconds limit) {
+    const timeval wait{static_cast<time_t>(limit.count() / 1000),
+                       static_cast<suseconds_t>(limit.count() % 1000 * 1000)};
+    setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+    setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+}
+
 }  // namespace
 
-std::shared_ptr<Connection> Connection::open(UniqueFd fd) {
-    return std::shared_ptr<Connection>(new Connection(std::move(fd)));
+std::shared_ptr<Connection> Connection::open(UniqueFd fd,
+                                             std::chrono::milliseconds firstExchangeWithin) {
+    return std::shared_ptr<Connection>(new Connection(std::move(fd), firstExchangeWithin));
 }
 
 bool Connection::peerGone() const {
@@ -38,7 +50,13 @@ status_t Connection::transact(uint32_t objectId, uint32_t code, const Parcel& da
     std::lock_guard<std::mutex> lock(mLock);
     if (mBroken.load())
         return DEAD_OBJECT;
-    return exchange(objectId, code, data, reply, flags);
+    if (mFirstExchangeWithin.count() == 0)
+        return exchange(objectId, code, data, reply, flags);
+    limitWaits(mFd.get(), mFirstExchangeWithin);
+    const status_t status = exchange(objectId, code, data, reply, flags);
+    limitWaits(mFd.get(), std::chrono::milliseconds{0});
+    mFirstExchangeWithin = std::chrono::milliseconds{0};
+    return status;
 }
 
 status_t Connection::exchange(uint32_t objectId, uint32_t code, const Parcel& data, Parcel* reply,

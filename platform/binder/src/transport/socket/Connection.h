@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -16,7 +17,11 @@ namespace android {
 class Connection {
 public:
     // A connection over fd, a connected socket from address::connectTo....
-    static std::shared_ptr<Connection> open(UniqueFd fd);
+    // With firstExchangeWithin, each wait of the first transaction (for its
+    // request to go out, for its reply to come) is bounded by it; a wait
+    // past it fails the connection.
+    static std::shared_ptr<Connection> open(
+        UniqueFd fd, std::chrono::milliseconds firstExchangeWithin = std::chrono::milliseconds{0});
 
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -34,7 +39,8 @@ public:
     bool peerGone() const;
 
 private:
-    explicit Connection(UniqueFd fd) : mFd(std::move(fd)) {}
+    Connection(UniqueFd fd, std::chrono::milliseconds firstExchangeWithin)
+        : mFd(std::move(fd)), mFirstExchangeWithin(firstExchangeWithin) {}
 
     status_t exchange(uint32_t objectId, uint32_t code, const Parcel& data, Parcel* reply,
                       uint32_t flags);
@@ -46,6 +52,8 @@ private:
     std::mutex mLock;
     const UniqueFd mFd;
     std::atomic<bool> mBroken{false};
+    // Zero once the first transaction is done, or when it is not bounded.
+    std::chrono::milliseconds mFirstExchangeWithin;
     std::vector<uint8_t> mBuffer;
 };
 

@@ -57,7 +57,10 @@ status_t SocketTransport::manager(ObjectRef* out) {
         return -errno;
     std::lock_guard<std::mutex> lock(mLock);
     mManager = {static_cast<uint32_t>(peer.pid), service_manager_protocol::kManagerObject};
-    mManagerConnection = Connection::open(std::move(socket));
+    // Its first exchange is the caller's ping: a socket that accepts and
+    // never answers holds no one up for longer than the ping's deadline.
+    mManagerConnection =
+        Connection::open(std::move(socket), service_manager_protocol::kPingDeadline);
     *out = mManager;
     return OK;
 }
@@ -77,8 +80,12 @@ CallingPeer SocketTransport::caller() {
     return calling_socket::peer();
 }
 
-UniqueFd SocketTransport::callerProcess() {
-    return calling_socket::process();
+status_t SocketTransport::callerProcess(UniqueFd* out) {
+    return calling_socket::process(out);
+}
+
+ProcessBinding SocketTransport::processBinding() {
+    return calling_socket::binding();
 }
 
 }  // namespace android

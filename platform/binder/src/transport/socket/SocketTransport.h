@@ -25,7 +25,8 @@ public:
     ObjectRef localRef(uint32_t cookie) override;
     bool isLocal(const ObjectRef& ref, uint32_t* cookie) override;
     CallingPeer caller() override;
-    UniqueFd callerProcess() override;
+    status_t callerProcess(UniqueFd* out) override;
+    ProcessBinding processBinding() override;
 
 private:
     // The manager's connection when ref names the manager reached last.
