@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -48,6 +49,10 @@ const std::vector<BenchFlood>& floods() {
         {testsupport::unread_echo_replies(), true},
         {testsupport::connect_churn(), false},
         {testsupport::idle_shares_of_sixteen_users(), false},
+        {testsupport::busy_list_pages(1, false), false},
+        {testsupport::busy_list_pages(4, true), false},
+        {testsupport::busy_pings(4), true},
+        {testsupport::busy_echoes(4, true), true},
     };
     return kinds;
 }
@@ -89,7 +94,7 @@ void BM_ListFlooded(benchmark::State& state) {
     listRepeatedly(state);
 }
 BENCHMARK(BM_ListFlooded)
-    ->DenseRange(0, 5)
+    ->DenseRange(0, static_cast<int64_t>(floods().size()) - 1)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime()
     ->MinTime(0.2);

@@ -4,6 +4,7 @@
 // root.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -16,6 +17,7 @@
 #include <testsupport/process.h>
 #include <testsupport/skip_reason.h>
 #include <testsupport/transport.h>
+#include <testsupport/wait.h>
 #include <testsupport/wire.h>
 
 #include "platform_world.h"
@@ -34,6 +36,26 @@ constexpr auto kOwnerServedWithin = std::chrono::seconds(10);
 #else
 constexpr auto kOwnerServedWithin = std::chrono::seconds(1);
 #endif
+
+// A daemon gives back what a flood made it hold within a second; the
+// bound leaves room for a loaded machine.
+constexpr auto kGivenBackWithin = std::chrono::seconds(3);
+
+// Under a busy flood the owner's check takes a few milliseconds and its
+// listing of 1,000 names little more than idle (the benchmark's ratio); the
+// best of a few tries is held to these, with a margin for a loaded machine
+// that still fails a loop that serves connections rather than users, under
+// which these took many seconds.
+#ifdef TARSEL_SANITIZED
+constexpr auto kOwnerCheckWithin = std::chrono::seconds(10);
+constexpr auto kOwnerListMargin = std::chrono::seconds(10);
+#else
+constexpr auto kOwnerCheckWithin = std::chrono::milliseconds(100);
+constexpr auto kOwnerListMargin = std::chrono::seconds(2);
+#endif
+constexpr int kOwnerListSlowdown = 2;
+constexpr int kOwnerCheckTries = 5;
+constexpr int kOwnerListTries = 3;
 
 using testsupport::FloodKind;
 
@@ -95,6 +117,31 @@ std::chrono::milliseconds expectOwnerServed(const char* when, bool manyNames) {
     return took;
 }
 
+// The host's arguments: names a, s1, s2... up to count, of one interface.
+std::vector<std::string> hostArguments(size_t count) {
+    std::vector<std::string> arguments = {"a=x.IA"};
+    for (size_t i = 1; i < count; ++i)
+        arguments.push_back("s" + std::to_string(i) + "=x.IA");
+    return arguments;
+}
+
+// The best time of a few runs of the owner's service command, each of which
+// must succeed and print a first line of firstLine.
+std::chrono::milliseconds bestOwnerTime(const char* when, const std::vector<std::string>& args,
+                                        const std::string& firstLine, int tries) {
+    auto best = std::chrono::milliseconds::max();
+    for (int i = 0; i < tries; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        testsupport::RunResult run = testsupport::run_program("service", args);
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - start);
+        EXPECT_EQ(run.status, 0) << when << ": " << run.err;
+        EXPECT_EQ(run.out.substr(0, run.out.find('\n') + 1), firstLine) << when;
+        best = std::min(best, took);
+    }
+    return best;
+}
+
 class FloodFromAnotherUser : public testing::TestWithParam<FloodCase> {};
 
 TEST_P(FloodFromAnotherUser, KeepsTheDaemonSmallAliveAndServing) {
@@ -109,7 +156,7 @@ TEST_P(FloodFromAnotherUser, KeepsTheDaemonSmallAliveAndServing) {
 #endif
     startDaemon("servicemanager", platform_world::staleNameArguments(c.flood.names),
                 {c.target == Target::Manager, c.addressSpaceLimited, c.flood.daemonDescriptors});
-    startDaemon("servicehost", {"a=x.IA"},
+    startDaemon("servicehost", hostArguments(c.flood.hostNames),
                 {c.target == Target::Host, c.addressSpaceLimited, c.flood.daemonDescriptors});
     const char* program = c.target == Target::Manager ? "servicemanager" : "servicehost";
     const pid_t daemon = testsupport::find_process(program);
@@ -119,14 +166,39 @@ TEST_P(FloodFromAnotherUser, KeepsTheDaemonSmallAliveAndServing) {
                                     : testsupport::wire::process_address(daemon);
 
     const bool manyNames = c.flood.names > 0;
+    const bool busy = c.flood.pace == testsupport::Flood::Pace::Busy;
+    const std::string listed = "Found " + std::to_string(c.flood.hostNames) + " services:\n";
+    const auto idleList = busy ? bestOwnerTime("idle", {"list"}, listed, kOwnerListTries)
+                               : std::chrono::milliseconds(0);
 
     testsupport::KindFlood flood(address, c.flood);
     ASSERT_TRUE(flood.start()) << flood.error();
-    const auto servedDuring = expectOwnerServed("during the flood", manyNames);
+    std::chrono::milliseconds servedDuring;
+    if (busy) {
+        const auto check =
+            bestOwnerTime("checked during", {"check", "a"}, "Service a: found\n", kOwnerCheckTries);
+        servedDuring = bestOwnerTime("listed during", {"list"}, listed, kOwnerListTries);
+        EXPECT_LT(check, kOwnerCheckWithin) << "the owner's check";
+        EXPECT_LE(servedDuring, kOwnerListSlowdown * idleList + kOwnerListMargin)
+            << "the owner's list, " << idleList.count() << " ms idle";
+        printf("owner's check in %lld ms, list in %lld ms (%lld ms idle)\n",
+               static_cast<long long>(check.count()), static_cast<long long>(servedDuring.count()),
+               static_cast<long long>(idleList.count()));
+    } else {
+        servedDuring = expectOwnerServed("during the flood", manyNames);
+    }
     const testsupport::ResidentSize during = testsupport::resident_size(daemon);
     flood.stop();
-    const auto servedAfter = expectOwnerServed("after the flood", manyNames);
-    const testsupport::ResidentSize after = testsupport::resident_size(daemon);
+    const auto servedAfter = busy ? bestOwnerTime("listed after", {"list"}, listed, 1)
+                                  : expectOwnerServed("after the flood", manyNames);
+    // What the flood made the daemon hold goes back to the system soon after.
+    testsupport::ResidentSize after;
+    testsupport::wait_until(
+        [&] {
+            after = testsupport::resident_size(daemon);
+            return after.now_kib < kAfterBoundKib;
+        },
+        kGivenBackWithin);
 
     printf(
         "%s: peak %zu KiB, %zu KiB during, %zu KiB after; %zu of %zu connections sent all; "
@@ -156,6 +228,19 @@ std::vector<FloodCase> floodCases() {
     }
     cases.push_back({Target::Host, testsupport::unread_echo_replies(), false});
     cases.push_back({Target::Manager, testsupport::unread_list_pages(), false});
+    for (bool churn : {false, true}) {
+        for (size_t users : {1, 4})
+            cases.push_back({Target::Manager, testsupport::busy_list_pages(users, churn), false});
+    }
+    for (size_t users : {1, 4})
+        cases.push_back({Target::Host, testsupport::busy_pings(users), false});
+    cases.push_back({Target::Host, testsupport::busy_echoes(1, false), false});
+    cases.push_back({Target::Host, testsupport::busy_echoes(4, true), false});
+    cases.push_back({Target::Host, testsupport::unread_echo_replies_of_sixteen_users(), false});
+    for (Target target : {Target::Manager, Target::Host}) {
+        for (size_t users : {1, 4})
+            cases.push_back({target, testsupport::heap_pinning_requests(users), false});
+    }
     return cases;
 }
 

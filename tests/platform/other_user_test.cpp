@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -30,6 +31,7 @@
 #include <binder_private/ServiceManagerProtocol.h>
 #include <testsupport/case_name.h>
 #include <testsupport/daemons.h>
+#include <testsupport/flood.h>
 #include <testsupport/isolation.h>
 #include <testsupport/proc_status.h>
 #include <testsupport/process.h>
@@ -506,9 +508,9 @@ pid_t otherHost(pid_t except) {
 }
 
 // After a manager restart an admitted user takes root's host's name first:
-// the host asks again until the squatter is gone, then has it back, saying
-// each once.
-TEST_F(OtherUser, ASquattedNameReturnsToItsHost) {
+// root's host registers it again and has it back at once, saying nothing,
+// and calls for the name reach root's host from then on.
+TEST_F(OtherUser, ASquattedNameReturnsToItsTrustedHostAtOnce) {
     const std::vector<std::string> admitted = {"--allow-uid", std::to_string(kNobody)};
     startManager(admitted);
     const std::string said = testsupport::temp_dir() + "/host-stderr";
@@ -548,26 +550,77 @@ TEST_F(OtherUser, ASquattedNameReturnsToItsHost) {
     RunResult squatter = runAsNobody("servicehost", {"--daemon", "foo=x.INobody"});
     EXPECT_EQ(squatter.status, 0) << squatter.err;
     ASSERT_EQ(kill(rootHost, SIGCONT), 0);
-    auto saidWithin = [&said](const std::string& wanted) {
-        std::string text;
-        testsupport::wait_until(
-            [&] {
-                std::ifstream file(said);
-                text.assign(std::istreambuf_iterator<char>(file), {});
-                return text == wanted;
-            },
-            std::chrono::seconds(20));
-        return text;
-    };
-    const std::string refused = "servicehost: service 'foo' is already registered; asking again\n";
-    EXPECT_EQ(saidWithin(refused), refused);
-    const pid_t squatterHost = otherHost(rootHost);
-    ASSERT_GT(squatterHost, 0);
-    ASSERT_EQ(kill(squatterHost, SIGKILL), 0);
-    waitpid(squatterHost, nullptr, 0);
     EXPECT_EQ(listedWithin(roots), roots);
-    const std::string back = refused + "servicehost: service 'foo' is registered again\n";
-    EXPECT_EQ(saidWithin(back), back);
+    // The squatter's host lives on, and the name stays root's.
+    EXPECT_GT(otherHost(rootHost), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(testsupport::run_program("service", {"list"}).out, roots);
+    std::ifstream file(said);
+    const std::string text(std::istreambuf_iterator<char>(file), {});
+    EXPECT_EQ(text, "");
+}
+
+// The owner's check under a flood of registrants: milliseconds, bounded far
+// above; a sanitizer makes every process many times slower.
+#ifdef TARSEL_SANITIZED
+constexpr auto kOwnerServedWithin = std::chrono::seconds(10);
+#else
+constexpr auto kOwnerServedWithin = std::chrono::seconds(1);
+#endif
+
+// An admitted user registers one name from each of 1,100 processes at a
+// manager of 1,024 descriptors: each process it holds counts as one of
+// that user's connections, so that the user reaches its share and is
+// refused long before the manager runs short, and the owner is served and
+// root's new host registers.
+TEST_F(OtherUser, RegistrantProcessesCountAgainstTheirUsersShare) {
+    testsupport::start_daemon("servicemanager",
+                              {"--daemon", "--allow-uid", std::to_string(kNobody)},
+                              {"prlimit", "--nofile=1024"});
+    startHost({"a=x.IA"});
+    constexpr size_t kProcesses = 1100;
+    testsupport::ReleasedChildren registrants(kProcesses, [](size_t index, int report,
+                                                             int release) {
+        if (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
+            setresuid(kNobody, kNobody, kNobody) != 0)
+            _exit(1);
+        const int fd = wire::connect_to(wire::manager_address());
+        const int32_t status =
+            fd < 0 ? 1 : wire::request_status(fd, registrationFrame("p" + std::to_string(index)));
+        close(fd);
+        if (write(report, &status, sizeof status) != sizeof status)
+            _exit(1);
+        char byte;
+        while (read(release, &byte, 1) < 0 && errno == EINTR) {
+        }
+        _exit(0);
+    });
+    ASSERT_EQ(registrants.size(), kProcesses);
+    size_t accepted = 0, refused = 0, other = 0;
+    for (size_t i = 0; i < kProcesses; ++i) {
+        int32_t status = 1;
+        ASSERT_EQ(read(registrants.report(), &status, sizeof status), ssize_t(sizeof status));
+        // Refused with the status, or, once the user's share is full of
+        // processes held, at its connection (no reply).
+        const bool isRefused = status == protocol::kOverProcessLimit || status == 1;
+        ++(status == android::OK ? accepted : isRefused ? refused : other);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    RunResult check = testsupport::run_program("service", {"check", "a"});
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(check.out, "Service a: found\n") << check.err;
+    EXPECT_LT(took, kOwnerServedWithin);
+    startHost({"b=x.IB"});
+    EXPECT_EQ(testsupport::run_program("service", {"check", "b"}).out, "Service b: found\n");
+    registrants.release();
+    EXPECT_EQ(other, 0u);
+    EXPECT_GT(accepted, 0u);
+    EXPECT_LE(accepted, android::ConnectionLimits().connectionsPerUser);
+    EXPECT_EQ(accepted + refused, kProcesses);
+    printf("%zu registrant processes accepted, %zu refused; owner's check in %lld ms\n", accepted,
+           refused,
+           static_cast<long long>(
+               std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
 }
 
 }  // namespace registry

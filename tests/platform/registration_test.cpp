@@ -158,6 +158,26 @@ TEST(Registration, GoesWithItsProcessAndPassesToNoneThatTakesItsId) {
         << "the process with the registrant's id was called";
 }
 
+// A --stale name is listed for the manager's whole life: a host may take
+// it, and once that host is gone the name is stale again, listed in its
+// place and found nowhere.
+TEST(Registration, AStaleNameTakenByAHostIsStaleAgainOnceTheHostIsGone) {
+    startManager({"--stale", "a", "--stale", "b"});
+    startHost({"a=x.IA"});
+    EXPECT_EQ(testsupport::run_program("service", {"check", "a"}).out, "Service a: found\n");
+    killDaemon("servicehost");
+    EXPECT_TRUE(testsupport::wait_until(
+        [] {
+            return testsupport::run_program("service", {"check", "a"}).out ==
+                   "Service a: not found\n";
+        },
+        std::chrono::seconds(10)));
+    EXPECT_EQ(listedNames(), (std::vector<std::string>{"a", "b"}));
+    startHost({"a=x.IA"});
+    EXPECT_EQ(testsupport::run_program("service", {"check", "a"}).out, "Service a: found\n");
+    EXPECT_EQ(listedNames(), (std::vector<std::string>{"a", "b"}));
+}
+
 std::vector<std::string> socketsInSystemPlace() {
     std::vector<std::string> names;
     DIR* place = opendir("/run/tarsel");

@@ -2,17 +2,22 @@
 // connecting user's share until it is taken whole, a user whose share is
 // full gets a short error reply instead, and a reply left too long goes with
 // its connection.
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <binder/ConnectionLimits.h>
 #include <binder_private/ServiceManagerProtocol.h>
+#include <testsupport/flood.h>
 #include <testsupport/skip_reason.h>
 #include <testsupport/transport.h>
 #include <testsupport/users.h>
@@ -83,6 +88,84 @@ TEST(UnreadReplies, AUserWhoseShareIsFullGetsAShortReply) {
     EXPECT_NE(outcome, kFirstNotAPage) << "the first request was not answered with a page";
     EXPECT_NE(outcome, kLastNotShort) << "a request past the share was not answered short";
     EXPECT_EQ(outcome, kAsExpected);
+}
+
+// Requests for first pages on as many connections, each answered before
+// this returns but left unread; the statuses of the replies, or nothing
+// when a connection failed.
+std::vector<uint32_t> holdUnreadPages(const std::string& address, size_t count,
+                                      std::vector<UniqueFd>* connections) {
+    std::vector<uint32_t> statuses;
+    for (size_t i = 0; i < count; ++i) {
+        connections->emplace_back(testsupport::wire::connect_to(address));
+        if (!connections->back().valid() ||
+            !testsupport::wire::send_all(connections->back().get(), kFirstPage))
+            return {};
+    }
+    for (const UniqueFd& connection : *connections) {
+        uint8_t header[testsupport::wire::kHeaderSize];
+        if (!readHeader(connection.get(), header))
+            return {};
+        statuses.push_back(testsupport::wire::field(header, testsupport::wire::kStatusAt));
+    }
+    return statuses;
+}
+
+// Two users hold unread pages, each well under its share, until all other
+// users together are near their total: a third user's requests are then
+// answered short, while root's are still answered in full from what is kept
+// for it.
+TEST(UnreadReplies, UsersTogetherPastTheirTotalGetShortRepliesAndRootDoesNot) {
+    if (!testsupport::can_act_as(testsupport::kNobody))
+        TARSEL_SKIP(kRealRoot, "acting as another user, whom a user namespace does not map");
+    startManagerWithManyNames();
+    const std::string address = testsupport::wire::manager_address();
+    const android::ConnectionLimits limits;
+    const size_t others = limits.pendingBytesOfAllUsers - limits.pendingBytesKeptForTrusted;
+    // Pages of a little over kListPageBytes: two users' together just under the
+    // others' total, each far under its share.
+    const size_t pagesEach = others / (2 * kListPageBytes) - 1;
+    // Children acting as user that hold pages unread until released, each
+    // saying 'P' when every reply was a page, 'S' when the first was a page
+    // and the last a short one, 'x' otherwise.
+    auto holding = [&address](uid_t user, size_t pages) {
+        return std::make_unique<testsupport::ReleasedChildren>(
+            1, [&address, user, pages](size_t, int report, int release) {
+                if (setgroups(0, nullptr) != 0 || setresgid(user, user, user) != 0 ||
+                    setresuid(user, user, user) != 0)
+                    _exit(1);
+                std::vector<UniqueFd> connections;
+                const std::vector<uint32_t> statuses =
+                    holdUnreadPages(address, pages, &connections);
+                const auto pagesGot = std::count(statuses.begin(), statuses.end(), 0u);
+                char said = 'x';
+                if (!statuses.empty() && pagesGot == static_cast<std::ptrdiff_t>(statuses.size()))
+                    said = 'P';
+                else if (!statuses.empty() && statuses.front() == 0 &&
+                         statuses.back() == static_cast<uint32_t>(-ENOMEM))
+                    said = 'S';
+                if (write(report, &said, 1) != 1)
+                    _exit(1);
+                char byte;
+                while (read(release, &byte, 1) < 0 && errno == EINTR) {
+                }
+                _exit(0);
+            });
+    };
+    auto saidBy = [](const testsupport::ReleasedChildren& children) {
+        char said = 0;
+        return read(children.report(), &said, 1) == 1 ? said : '?';
+    };
+    const auto first = holding(testsupport::kNobody, pagesEach);
+    const auto second = holding(testsupport::kNobody - 1, pagesEach);
+    EXPECT_EQ(saidBy(*first), 'P') << "a user under its share was refused a page";
+    EXPECT_EQ(saidBy(*second), 'P') << "a user under its share was refused a page";
+    const auto third = holding(testsupport::kNobody - 2, 4);
+    EXPECT_EQ(saidBy(*third), 'S')
+        << "the third user's requests past the total were not answered short";
+    std::vector<UniqueFd> roots;
+    EXPECT_EQ(holdUnreadPages(address, 1, &roots), std::vector<uint32_t>{0u})
+        << "root's request was not answered in full";
 }
 
 TEST(UnreadReplies, AReplyNotTakenInTimeGoesWithItsConnection) {

@@ -69,9 +69,34 @@ void become(uid_t user, int report) {
     }
 }
 
+// Until released: on every connection, a whole reply read, then bytes sent
+// again. A connection the daemon closed is left out.
+void keep_asking(std::vector<int>& held, const std::vector<uint8_t>& bytes, int release) {
+    std::vector<pollfd> ready;
+    for (int fd : held)
+        ready.push_back({fd, POLLIN, 0});
+    ready.push_back({release, POLLIN, 0});
+    std::vector<uint8_t> reply;
+    for (;;) {
+        if (poll(ready.data(), ready.size(), -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        if (ready.back().revents != 0)
+            return;
+        for (size_t i = 0; i + 1 < ready.size(); ++i) {
+            if (ready[i].fd < 0 || ready[i].revents == 0)
+                continue;
+            if (!wire::read_frame(ready[i].fd, &reply) || !wire::send_all(ready[i].fd, bytes))
+                ready[i].fd = -1;
+        }
+    }
+}
+
 [[noreturn]] void run_flood(const std::string& address, size_t count,
-                            const std::vector<uint8_t>& bytes, uid_t user, int report,
-                            int release) {
+                            const std::vector<uint8_t>& bytes, uid_t user, Flood::Pace pace,
+                            int report, int release) {
     use_every_descriptor(report);
     become(user, report);
     std::vector<int> held;
@@ -87,6 +112,8 @@ void become(uid_t user, int report) {
         held.push_back(fd);
     }
     dprintf(report, "ready %zu\n", fully_sent);
+    if (pace == Flood::Pace::Busy)
+        keep_asking(held, bytes, release);
     char byte;
     while (read(release, &byte, 1) != 0 && errno == EINTR) {
     }
@@ -96,8 +123,8 @@ void become(uid_t user, int report) {
 // The longest a churn runs, should its test never stop it.
 constexpr auto kLongestChurn = std::chrono::seconds(60);
 
-[[noreturn]] void run_churn(const std::string& address, int report, int release) {
-    become(kNobody, report);
+[[noreturn]] void run_churn(const std::string& address, uid_t user, int report, int release) {
+    become(user, report);
     const auto end = std::chrono::steady_clock::now() + kLongestChurn;
     size_t made = 0;
     pollfd stopped{release, POLLIN, 0};
@@ -153,9 +180,9 @@ void ReleasedChildren::release() {
     mChildren.clear();
 }
 
-ConnectChurn::ConnectChurn(const std::string& address, size_t processes)
-    : mChildren(processes, [&address](size_t, int report, int release) {
-          run_churn(address, report, release);
+ConnectChurn::ConnectChurn(const std::string& address, size_t processes, uid_t user)
+    : mChildren(processes, [&address, user](size_t, int report, int release) {
+          run_churn(address, user, report, release);
       }) {}
 
 ConnectChurn::~ConnectChurn() {
@@ -179,11 +206,11 @@ void ConnectChurn::stop() {
 // As many processes as their descriptor limits need; each reports one line,
 // short enough to reach the pipe whole.
 Flood::Flood(const std::string& address, size_t count, const std::vector<uint8_t>& bytes,
-             uid_t user)
+             uid_t user, Pace pace)
     : mChildren((count + connections_per_process() - 1) / connections_per_process(),
                 [&, share = connections_per_process()](size_t index, int report, int release) {
                     const size_t start = index * share;
-                    run_flood(address, std::min(share, count - start), bytes, user, report,
+                    run_flood(address, std::min(share, count - start), bytes, user, pace, report,
                               release);
                 }) {}
 

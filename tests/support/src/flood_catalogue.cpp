@@ -1,5 +1,6 @@
 #include <testsupport/flood_catalogue.h>
 
+#include <string>
 #include <utility>
 
 #include <binder/ConnectionLimits.h>
@@ -11,6 +12,52 @@ namespace testsupport {
 namespace {
 
 const size_t kShareOfConnections = android::ConnectionLimits{}.connectionsPerUser;
+
+// Connections of each user in a busy flood, and the names its host serves.
+constexpr size_t kBusyConnections = 256;
+constexpr size_t kBusyHostNames = 1000;
+
+std::vector<uint8_t> unread_echo_request() {
+    // As many i32 7 as the reply's copy leaves room for.
+    std::vector<uint8_t> values;
+    while (values.size() + 8 <= android::kMaxPayloadSize - 1024)
+        values.insert(values.end(), {1, 0, 0, 0, 7, 0, 0, 0});
+    return wire::request_frame(1, 1, values);
+}
+
+// An echo of a few values, answered with their copy.
+std::vector<uint8_t> small_echo_request() {
+    std::vector<uint8_t> values;
+    for (int i = 0; i < 64; ++i)
+        values.insert(values.end(), {1, 0, 0, 0, 7, 0, 0, 0});  // i32 7
+    return wire::request_frame(1, 1, values);
+}
+
+std::vector<uint8_t> ping_request() {
+    return wire::request_frame(1, 0x5F504E47, {});  // PING_TRANSACTION
+}
+
+// A busy flood named after what, its users and its churn: BusyPingsOf4Users,
+// "busy pings of 4 users and connect churn".
+FloodKind busy(const std::string& name, const std::string& description, size_t users, bool churn,
+               std::vector<uint8_t> bytes) {
+    FloodKind kind{name, description, kBusyConnections, std::move(bytes)};
+    kind.users = users;
+    kind.churn = churn;
+    kind.pace = Flood::Pace::Busy;
+    kind.hostNames = kBusyHostNames;
+    if (users > 1) {
+        kind.name += "Of" + std::to_string(users) + "Users";
+        kind.description += " of " + std::to_string(users) + " users";
+    } else {
+        kind.description += " on " + std::to_string(kBusyConnections) + " connections";
+    }
+    if (churn) {
+        kind.name += "WithChurn";
+        kind.description += " and connect churn";
+    }
+    return kind;
+}
 
 }  // namespace
 
@@ -30,12 +77,8 @@ FloodKind half_sent_largest_requests() {
 }
 
 FloodKind unread_echo_replies() {
-    // As many i32 7 as the reply's copy leaves room for.
-    std::vector<uint8_t> values;
-    while (values.size() + 8 <= android::kMaxPayloadSize - 1024)
-        values.insert(values.end(), {1, 0, 0, 0, 7, 0, 0, 0});
     return {"UnreadEchoReplies", "unread 2 MiB echo replies on 256 connections",
-            kShareOfConnections, wire::request_frame(1, 1, values)};
+            kShareOfConnections, unread_echo_request()};
 }
 
 FloodKind unread_list_pages() {
@@ -68,15 +111,51 @@ FloodKind idle_shares_of_sixteen_users() {
     return kind;
 }
 
+FloodKind unread_echo_replies_of_sixteen_users() {
+    FloodKind kind{"SixteenUsersEachUnderItsShare",
+                   "unread 2 MiB echo replies on 7 connections of 16 users", 7,
+                   unread_echo_request()};
+    kind.users = 16;
+    return kind;
+}
+
+FloodKind heap_pinning_requests(size_t users) {
+    std::vector<uint8_t> bytes = wire::request_frame(1, 1, std::vector<uint8_t>(60000, 0));
+    bytes.resize(bytes.size() - 1000);
+    FloodKind kind{"HeapPinnedBy60000ByteRequests",
+                   "all but the last bytes of 60,000-byte requests on 256 connections", 256, bytes};
+    kind.users = users;
+    if (users > 1) {
+        kind.name += "Of" + std::to_string(users) + "Users";
+        kind.description += " of " + std::to_string(users) + " users";
+    }
+    return kind;
+}
+
+FloodKind busy_list_pages(size_t users, bool churn) {
+    return busy("BusyListPages", "busy list pages", users, churn, wire::first_list_page_request());
+}
+
+FloodKind busy_pings(size_t users) {
+    return busy("BusyPings", "busy pings", users, false, ping_request());
+}
+
+FloodKind busy_echoes(size_t users, bool churn) {
+    return busy("BusyEchoes", "busy echoes", users, churn, small_echo_request());
+}
+
 KindFlood::KindFlood(std::string address, FloodKind kind)
     : mAddress(std::move(address)), mKind(std::move(kind)) {}
 
 bool KindFlood::start() {
-    if (mKind.churn)
-        mChurn = std::make_unique<ConnectChurn>(mAddress, 2);
+    if (mKind.churn) {
+        const uid_t churning =
+            mKind.connections == 0 ? kNobody : static_cast<uid_t>(kNobody - mKind.users);
+        mChurn = std::make_unique<ConnectChurn>(mAddress, 2, churning);
+    }
     for (size_t user = 0; user < mKind.users; ++user) {
         mUsers.push_back(std::make_unique<Flood>(mAddress, mKind.connections, mKind.bytes,
-                                                 static_cast<uid_t>(kNobody - user)));
+                                                 static_cast<uid_t>(kNobody - user), mKind.pace));
         if (!mUsers.back()->wait_ready()) {
             mError = mUsers.back()->error();
             return false;

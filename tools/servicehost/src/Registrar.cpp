@@ -35,6 +35,10 @@ std::string refusal(const std::string& name, status_t status) {
                std::to_string(service_manager_protocol::kMaxNameBytesPerUser / 1024) +
                " KiB of names)";
     }
+    if (status == service_manager_protocol::kOverProcessLimit) {
+        return "cannot register " + shown +
+               ": this user registers from as many processes as the manager keeps for it";
+    }
     if (status == service_manager_protocol::kProcessUnseen) {
         return "cannot register " + shown +
                ": the service manager cannot see this process in its /proc, which it needs "

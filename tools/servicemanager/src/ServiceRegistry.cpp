@@ -3,6 +3,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include <binder_private/ServiceManagerProtocol.h>
 #include <binder_private/TrustedUsers.h>
 
@@ -27,6 +29,7 @@ void ServiceRegistry::addStale(const std::u16string& name) {
     if (mByName.count(name) != 0)
         return;
     Entry& entry = mByName[name];
+    entry.stale = true;
     entry.number = ++mLastNumber;
     mOrder.emplace(entry.number, name);
 }
@@ -36,7 +39,15 @@ status_t ServiceRegistry::add(const std::u16string& name, const sp<IBinder>& bin
     auto found = mByName.find(name);
     if (found != mByName.end() && found->second.holder != 0 &&
         found->second.holder != registrant.pid && !droppedIfExited(found->second.holder)) {
-        return ALREADY_EXISTS;
+        const pid_t holder = found->second.holder;
+        if (!trusted(registrant.uid) || trusted(mProcesses[holder].uid))
+            return ALREADY_EXISTS;
+        // Not counted for the trusted registrant, nor held by the other any
+        // more; a failure below leaves the name stale or gone, never the
+        // other's.
+        release(name, holder);
+        found->second.holder = 0;
+        found->second.binder = nullptr;
     }
     // The registrant's own earlier entry, when its id was another's before.
     if (registrant.pid != 0)
@@ -72,9 +83,13 @@ sp<IBinder> ServiceRegistry::check(const std::u16string& name) const {
     return found != mByName.end() ? found->second.binder : nullptr;
 }
 
+bool ServiceRegistry::trusted(uid_t uid) const {
+    return isTrustedUser(uid, geteuid());
+}
+
 bool ServiceRegistry::withinLimits(uid_t uid, const std::u16string& name) const {
     // Root's and the manager's own user's names are not counted.
-    if (isTrustedUser(uid, geteuid()))
+    if (trusted(uid))
         return true;
     auto found = mUsage.find(uid);
     if (found == mUsage.end())
@@ -89,7 +104,7 @@ status_t ServiceRegistry::holdProcess(Registrant& registrant) {
     // Held only once its exit is watched: a name whose process could not be
     // watched would outlive it.
     if (mWatch) {
-        const status_t watched = mWatch(registrant.process.get(), registrant.pid);
+        const status_t watched = mWatch(registrant.process.get(), registrant.pid, registrant.uid);
         if (watched != OK)
             return watched;
     }
@@ -110,23 +125,48 @@ bool ServiceRegistry::droppedIfExited(pid_t pid) {
     return true;
 }
 
+void ServiceRegistry::release(const std::u16string& name, pid_t holder) {
+    auto process = mProcesses.find(holder);
+    if (process == mProcesses.end())
+        return;
+    std::vector<std::u16string>& names = process->second.names;
+    names.erase(std::remove(names.begin(), names.end(), name), names.end());
+    const uid_t uid = process->second.uid;
+    auto usage = mUsage.find(uid);
+    if (usage == mUsage.end())
+        return;
+    --usage->second.names;
+    usage->second.bytes -= bytesOf(name);
+    if (usage->second.names == 0)
+        mUsage.erase(usage);
+}
+
 void ServiceRegistry::dropProcess(pid_t pid) {
     auto found = mProcesses.find(pid);
     if (found == mProcesses.end())
         return;
     Process& process = found->second;
-    Usage& usage = mUsage[process.uid];
     for (const std::u16string& name : process.names) {
         auto entry = mByName.find(name);
         if (entry == mByName.end() || entry->second.holder != pid)
             continue;
-        mOrder.erase(entry->second.number);
-        mByName.erase(entry);
-        --usage.names;
-        usage.bytes -= bytesOf(name);
+        if (entry->second.stale) {
+            entry->second.holder = 0;
+            entry->second.binder = nullptr;
+        } else {
+            mOrder.erase(entry->second.number);
+            mByName.erase(entry);
+        }
     }
-    if (usage.names == 0)
-        mUsage.erase(process.uid);
+    auto usage = mUsage.find(process.uid);
+    if (usage != mUsage.end()) {
+        for (const std::u16string& name : process.names) {
+            --usage->second.names;
+            usage->second.bytes -= bytesOf(name);
+        }
+        if (usage->second.names == 0)
+            mUsage.erase(usage);
+    }
     if (mUnwatch)
         mUnwatch(process.descriptor.get());
     mProcesses.erase(found);

@@ -31,17 +31,24 @@ public:
         uid_t uid = 0;
     };
     // Told of each process descriptor held, and of each let go (before it
-    // is closed), so that its exit can be watched.
-    using ProcessWatch = std::function<status_t(int descriptor, pid_t pid)>;
+    // is closed), so that its exit can be watched and the descriptor counted
+    // against uid's share of the manager (-EMFILE when it is full).
+    using ProcessWatch = std::function<status_t(int descriptor, pid_t pid, uid_t uid)>;
     using ProcessUnwatch = std::function<void(int descriptor)>;
 
     void setProcessWatch(ProcessWatch watch, ProcessUnwatch unwatch);
 
-    // A name listed first that no check finds: a service already gone.
+    // A name listed first that no check finds: a service already gone. It
+    // stays listed for the manager's lifetime: a registration may take it,
+    // and it is stale again once that registrant's process has exited.
     void addStale(const std::u16string& name);
-    // ALREADY_EXISTS when a live process of another holds name;
-    // kOverLimit past the registrant's user's limits. The process that
-    // holds name may register it again, for another of its binders.
+    // ALREADY_EXISTS when a live process of another holds name, unless the
+    // registrant is trusted (root, the manager's own user) and the holder is
+    // not: a trusted name taken while its registrant was away (a manager
+    // restarting) goes back to it. kOverLimit past the registrant's user's
+    // limits on names, kOverProcessLimit past its share of the manager's
+    // descriptors (the watch's -EMFILE). The process
+    // that holds name may register it again, for another of its binders.
     status_t add(const std::u16string& name, const sp<IBinder>& binder, Registrant registrant);
     sp<IBinder> check(const std::u16string& name) const;
     // Every name by registration number, in the listing's order.
@@ -54,7 +61,8 @@ private:
     struct Entry {
         uint64_t number = 0;
         sp<IBinder> binder;
-        pid_t holder = 0;  // 0 for a stale name
+        pid_t holder = 0;    // 0 while the name is stale
+        bool stale = false;  // listed from the start, stale when not held
     };
     struct Process {
         UniqueFd descriptor;
@@ -70,6 +78,9 @@ private:
     // seen yet; true when it is gone.
     bool droppedIfExited(pid_t pid);
     bool withinLimits(uid_t uid, const std::u16string& name) const;
+    bool trusted(uid_t uid) const;
+    // The name leaves its holder's names and its user's count.
+    void release(const std::u16string& name, pid_t holder);
     // The registrant's process held and watched (once); the watch's failure
     // otherwise.
     status_t holdProcess(Registrant& registrant);

@@ -78,10 +78,12 @@ int main(int argc, char** argv) {
         fail("a service manager is already running");
     if (status != OK)
         fail("cannot listen: " + problem);
-    // A registrant's names go the moment its process exits.
+    // A registrant's names go the moment its process exits; the descriptor
+    // held for it counts against its user's share.
     registry.setProcessWatch(
-        [&server, &registry](int descriptor, pid_t pid) {
-            return server.watch(descriptor, [&registry, pid] { registry.dropProcess(pid); });
+        [&server, &registry](int descriptor, pid_t pid, uid_t uid) {
+            return server.watchFor(uid, descriptor,
+                                   [&registry, pid] { registry.dropProcess(pid); });
         },
         [&server](int descriptor) { server.unwatch(descriptor); });
     report(Priority::Info, bindingDescription(processBinding()));

@@ -25,19 +25,26 @@ struct ConnectionLimits {
     size_t connectionsPerTrustedUser = 4096;
     // Bytes of requests under way (announced but not yet answered) and of
     // replies not yet taken, all of one user's connections together: a
-    // request past its user's share is refused, and a reply past it is
-    // replaced by a short NO_MEMORY reply. 16 MiB is eight of the largest
-    // requests at once.
+    // request or a reply past its user's share, or past the total below, is
+    // answered with a short NO_MEMORY reply instead. 16 MiB is eight of the
+    // largest requests at once.
     size_t pendingBytesPerUser = 16u * 1024 * 1024;
-    size_t pendingBytesPerTrustedUser = 128u * 1024 * 1024;
+    size_t pendingBytesPerTrustedUser = 32u * 1024 * 1024;
+    // The same bytes, of every user together: what many users, each under
+    // its share, may make the server hold at most. Of it, every user other
+    // than root and the server's own user together holds no more than the
+    // total less pendingBytesKeptForTrusted.
+    size_t pendingBytesOfAllUsers = 32u * 1024 * 1024;
+    size_t pendingBytesKeptForTrusted = 8u * 1024 * 1024;
     // A request started and not complete after this long, or a reply not
     // taken whole after this long, is dropped with its connection: a client
     // that has stopped sending or reading holds its bytes no longer.
     std::chrono::milliseconds requestDeadline{5000};
     // Descriptors, of the server's limit on them, that only root and the
     // server's own user may take: every other user together holds at most
-    // the limit less these, so that a flood of connections never locks the
-    // owner out.
+    // the limit less these, in connections and in descriptors the server
+    // keeps on its behalf (see BinderServer::watch), so that a flood never
+    // locks the owner out.
     size_t descriptorsKeptForTrusted = 64;
 };
 

@@ -39,8 +39,9 @@ enum Code : uint32_t {
     kListServices = 2,
     // data: s16 name, binder. status: OK, ALREADY_EXISTS, PERMISSION_DENIED,
     // BAD_VALUE for a name that is not accepted (see kMaxNameLength),
-    // kOverLimit past the registering user's limits, kProcessUnseen when
-    // the manager cannot tie the name to the registering process.
+    // kOverLimit past the registering user's limits, kOverProcessLimit
+    // from one process too many, kProcessUnseen when the manager cannot tie
+    // the name to the registering process.
     kAddService = 3,
 };
 
@@ -55,6 +56,10 @@ constexpr size_t kListPageBytes = 256 * 1024;
 
 // A registration past what its user may hold (see kMaxNamesPerUser).
 constexpr status_t kOverLimit = -EDQUOT;
+// A registration from one process more than the manager keeps for its
+// user: each registering process held counts as one of the user's
+// connections (ConnectionLimits::connectionsPerUser).
+constexpr status_t kOverProcessLimit = -EMFILE;
 
 // A registration that the manager cannot tie to the process sending it: on
 // a kernel without SO_PEERPIDFD it tells processes by their start in /proc,

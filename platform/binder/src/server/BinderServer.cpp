@@ -121,6 +121,10 @@ status_t BinderServer::watch(int fd, DescriptorReady onReady) {
     return mLoop->watch(fd, std::move(onReady));
 }
 
+status_t BinderServer::watchFor(uid_t user, int fd, DescriptorReady onReady) {
+    return mLoop->watch(fd, std::move(onReady), user);
+}
+
 void BinderServer::unwatch(int fd) {
     if (mDriverLoop)
         mDriverLoop->unwatch(fd);

@@ -4,6 +4,15 @@
 
 namespace android {
 
+namespace {
+
+// Where the payload of an unfunded request goes, a piece at a time, to be
+// dropped: one for the thread's loop, whatever number of connections.
+constexpr size_t kDiscardSize = 16 * 1024;
+thread_local uint8_t gDiscarded[kDiscardSize];
+
+}  // namespace
+
 InputBuffer::~InputBuffer() {
     clear();
 }
@@ -11,13 +20,14 @@ InputBuffer::~InputBuffer() {
 uint8_t* InputBuffer::space() {
     if (mHeaderHave < frame::kHeaderSize)
         return mHeaderBytes + mHeaderHave;
-    return mPayload.get() + mPayloadHave;
+    return mUnfunded ? gDiscarded : mPayload.get() + mPayloadHave;
 }
 
 size_t InputBuffer::spaceSize() const {
     if (mHeaderHave < frame::kHeaderSize)
         return frame::kHeaderSize - mHeaderHave;
-    return mHeader.payloadSize - mPayloadHave;
+    const size_t left = mHeader.payloadSize - mPayloadHave;
+    return mUnfunded && left > kDiscardSize ? kDiscardSize : left;
 }
 
 InputBuffer::Progress InputBuffer::received(size_t n) {
@@ -38,8 +48,10 @@ InputBuffer::Progress InputBuffer::beginPayload() {
     }
     if (mHeader.payloadSize == 0)
         return Progress::Complete;
-    if (!mLimits.reserve(mSender, mHeader.payloadSize))
-        return Progress::Refused;
+    if (!mLimits.reserve(mSender, mHeader.payloadSize)) {
+        mUnfunded = true;
+        return Progress::Partial;
+    }
     mReserved = mHeader.payloadSize;
     // Not value-initialised: the pages are touched only as bytes arrive.
     // An allocation that fails throws, ending this connection alone.
@@ -51,6 +63,7 @@ void InputBuffer::clear() {
     mPayload.reset();
     mLimits.release(mSender, mReserved);
     mReserved = 0;
+    mUnfunded = false;
     mHeaderHave = 0;
     mPayloadHave = 0;
 }

@@ -15,9 +15,9 @@ namespace android {
 
 namespace {
 
-// Reads per wake-up at most: a client that never stops sending takes its
-// turn with the others.
-constexpr int kReadsPerWake = 16;
+// Reads per step at most: a client that never stops sending takes its turn
+// with the others.
+constexpr int kReadsPerStep = 16;
 
 // The credentials of bytes that came with none, or of a request whose bytes
 // came from more than one process: no process, no user.
@@ -59,15 +59,26 @@ PeerConnection::Clock::time_point PeerConnection::busySince() const {
     return mIn.started() ? mIn.startedAt() : Clock::time_point{};
 }
 
-bool PeerConnection::onReadable() {
-    for (int reads = 0; reads < kReadsPerWake && wantsInput(); ++reads) {
+void PeerConnection::markReady(bool readable, bool writable) {
+    mReadable = mReadable || readable;
+    mWritable = mWritable || writable;
+}
+
+bool PeerConnection::step() {
+    return wantsOutput() ? flushOutput() : readRequest();
+}
+
+bool PeerConnection::readRequest() {
+    for (int reads = 0; reads < kReadsPerStep; ++reads) {
         const size_t wanted = mIn.spaceSize();
         ucred sender;
         const ssize_t n = receive(mIn.space(), wanted, &sender);
         if (n == 0)
             return false;
-        if (n < 0)
+        if (n < 0) {
+            mReadable = false;
             return errno == EAGAIN || errno == EWOULDBLOCK;
+        }
         noteSender(sender);
         const InputBuffer::Progress progress = mIn.received(static_cast<size_t>(n));
         if (progress == InputBuffer::Progress::Refused)
@@ -78,12 +89,9 @@ bool PeerConnection::onReadable() {
                 return false;
             if (wantsOutput())
                 mReplyWaitingSince = Clock::now();
-            // One request per wake: the next one, if any, waits its turn.
+            // One request per step: the next one, if any, waits its turn.
             return true;
         }
-        // Less than asked for: the socket holds no more for now.
-        if (static_cast<size_t>(n) < wanted)
-            break;
     }
     return true;
 }
@@ -129,16 +137,14 @@ void PeerConnection::noteSender(const ucred& sender) {
     }
 }
 
-bool PeerConnection::onWritable() {
-    return flushOutput();
-}
-
 void PeerConnection::answer() {
     const frame::Header& request = mIn.header();
     auto reply = std::make_unique<Parcel>();
     Parcel data;
     status_t status;
-    if (data.setData(mIn.payload(), request.payloadSize) != OK) {
+    if (mIn.unfunded()) {
+        status = NO_MEMORY;
+    } else if (data.setData(mIn.payload(), request.payloadSize) != OK) {
         status = BAD_VALUE;
     } else {
         CallingPeer caller;
@@ -197,8 +203,10 @@ bool PeerConnection::flushOutput() {
         const ssize_t n = sendmsg(mFd.get(), &message, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0)
+        if (n < 0) {
+            mWritable = false;
             return errno == EAGAIN || errno == EWOULDBLOCK;
+        }
         mOutSent += static_cast<size_t>(n);
     }
     // Sent whole: the reply's buffer goes too.

@@ -19,13 +19,12 @@ namespace android {
 
 class PeerLimits;
 
-// The serving end of one client's connection, non-blocking. It answers one
-// request at a time: while a reply has not been taken by the client, no
-// further request of that client is read, so a client that stops reading
-// holds up nobody but itself. It holds at most one request and one reply,
-// each counted against the connecting user's share and freed once done
-// with. It asks limits to admit it as one of user's connections, and leaves
-// its share when it goes.
+// The serving end of one client's connection, non-blocking, served a step
+// at a time by the loop. It answers one request at a time: while a reply has not been taken by the
+// client, no further request of that client is read, so a client that stops reading holds up nobody
+// but itself. It holds at most one request and one reply, each counted against the connecting
+// user's share and freed once done with. It asks limits to admit it as one of user's connections,
+// and leaves its share when it goes.
 class PeerConnection {
 public:
     using Clock = InputBuffer::Clock;
@@ -40,20 +39,29 @@ public:
     // connection must go at once.
     bool admitted() const { return mAdmitted; }
     int fd() const { return mFd.get(); }
-    bool wantsInput() const { return !wantsOutput(); }
+    uid_t user() const { return mUser; }
     bool wantsOutput() const { return mOutSent < mOutSize; }
     // Since when the exchange under way has waited on the client: the first
     // byte of its request, or its reply being left unsent. The epoch when
     // nothing is under way.
     Clock::time_point busySince() const;
 
-    // Each returns false when the connection is over: closed by the client,
-    // failed, or dropped for sending what is not a request. Allocations that
-    // fail throw std::bad_alloc.
-    bool onReadable();
-    bool onWritable();
+    // What the socket was last said to be ready for; each stays so until a
+    // read or a write finds nothing to do. A new connection is taken as
+    // ready for both.
+    void markReady(bool readable, bool writable);
+    // Whether a step would do something now: send when a reply is under
+    // way, otherwise read.
+    bool hasWork() const { return wantsOutput() ? mWritable : mReadable; }
+    // Sends what is left of the reply, or reads until one request is
+    // answered (its reply sent as far as the socket takes it) or the socket
+    // holds no more. False when the connection is over: closed by the
+    // client, failed, or dropped for sending what is not a request.
+    // Allocations that fail throw std::bad_alloc.
+    bool step();
 
 private:
+    bool readRequest();
     // recv() that also gives the credentials the kernel attached to the
     // bytes (kNoSender when none came).
     ssize_t receive(uint8_t* into, size_t size, ucred* sender);
@@ -82,6 +90,8 @@ private:
     size_t mOutSent = 0;
     size_t mOutReserved = 0;
     Clock::time_point mReplyWaitingSince{};
+    bool mReadable = true;
+    bool mWritable = true;
 };
 
 }  // namespace android

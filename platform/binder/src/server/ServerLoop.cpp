@@ -26,16 +26,35 @@ namespace {
 // After accept fails for want of descriptors, the listener rests this long
 // instead of waking the loop over and over.
 constexpr auto kAcceptPause = std::chrono::milliseconds(100);
-// Events taken from epoll per wake.
-constexpr int kEventsPerWake = 64;
-// Buffers from this size on, such as a large request, reply or list page,
-// are mapped on their own, so that freeing one gives its memory back to the
-// system at once: what a flood made a daemon hold leaves with the flood.
-constexpr int kMappedBufferSize = 64 * 1024;
+// Events taken from epoll per wait, and waits per turn while they come
+// full: enough to see every connection of a flood at once, so that the
+// owner's is never many turns behind them.
+constexpr int kEventsPerWait = 256;
+constexpr int kWaitsPerTurn = 32;
+// Connections accepted per turn at most: the owner's connect waits behind
+// a queue of others' for a few turns, yet connecting in a loop cannot keep
+// the loop from serving.
+constexpr int kAcceptsPerTurn = 16;
+// Freed bytes past which memory goes back to the system: once the loop has
+// nothing to do, and while it is busy, past the larger figure.
+constexpr size_t kTrimWhenIdle = 1024 * 1024;
+constexpr size_t kTrimWhenBusy = 16 * 1024 * 1024;
+
+// While a trusted client is connected, other users' work (their steps, and
+// accepting) takes at most half of the loop's time, so that under their
+// floods the loop still rests between turns: the scheduler then runs it at
+// once when the owner's request comes, instead of after the rest of a
+// machine it shares. Unused time is kept for a burst up to the cap.
+constexpr int kUntrustedShareDivisor = 2;
+constexpr auto kMostUntrustedCredit = std::chrono::milliseconds(5);
+
+// Edge-triggered: a connection is told of once per change, and the loop
+// keeps what it was told until a read or write finds nothing.
+constexpr uint32_t kPeerEvents = EPOLLIN | EPOLLOUT | EPOLLRDHUP | EPOLLET;
 
 }  // namespace
 
-ServerLoop::ServerLoop() : mLimits(geteuid()) {}
+ServerLoop::ServerLoop() : mEvents(kEventsPerWait), mLimits(geteuid()) {}
 
 status_t ServerLoop::create(std::unique_ptr<ServerLoop>* out) {
     std::unique_ptr<ServerLoop> loop(new ServerLoop);
@@ -51,21 +70,15 @@ status_t ServerLoop::setUp() {
     // Each end is taken, so that neither is left open when the other fails.
     for (const status_t status : {takeDescriptor(epoll_create1(EPOLL_CLOEXEC), &mEpoll),
                                   takeDescriptor(piped == 0 ? ends[0] : -1, &mWakeRead),
-                                  takeDescriptor(piped == 0 ? ends[1] : -1, &mWakeWrite),
-                                  takeDescriptor(epoll_create1(EPOLL_CLOEXEC), &mWatchedSet)}) {
+                                  takeDescriptor(piped == 0 ? ends[1] : -1, &mWakeWrite)}) {
         if (status != OK)
             return status;
     }
     epoll_event wake{};
     wake.events = EPOLLIN;
-    wake.data.ptr = &mWakeRead;
-    epoll_event watched{};
-    watched.events = EPOLLIN;
-    watched.data.ptr = &mWatchedSet;
-    if (epoll_ctl(mEpoll.get(), EPOLL_CTL_ADD, mWakeRead.get(), &wake) != 0 ||
-        epoll_ctl(mEpoll.get(), EPOLL_CTL_ADD, mWatchedSet.get(), &watched) != 0) {
+    wake.data.ptr = &mWakeSource;
+    if (epoll_ctl(mEpoll.get(), EPOLL_CTL_ADD, mWakeRead.get(), &wake) != 0)
         return -errno;
-    }
     return OK;
 }
 
@@ -89,7 +102,7 @@ status_t ServerLoop::listen(const std::string& name, std::string* problem) {
 status_t ServerLoop::serveListener(UniqueFd listener) {
     mListener = std::move(listener);
     epoll_event event{};
-    event.data.ptr = &mListener;
+    event.data.ptr = &mListenerSource;
     if (epoll_ctl(mEpoll.get(), EPOLL_CTL_ADD, mListener.get(), &event) != 0)
         return -errno;
     return OK;
@@ -133,113 +146,158 @@ bool ServerLoop::stoppedWithin(int milliseconds) const {
 void ServerLoop::watchListener(bool on) {
     epoll_event event{};
     event.events = on ? uint32_t{EPOLLIN} : 0u;
-    event.data.ptr = &mListener;
+    event.data.ptr = &mListenerSource;
     epoll_ctl(mEpoll.get(), EPOLL_CTL_MOD, mListener.get(), &event);
     mListening = on;
 }
 
-void ServerLoop::acceptOne() {
-    UniqueFd fd;
-    const status_t accepted = takeDescriptor(
-        accept4(mListener.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC), &fd);
-    if (accepted != OK) {
-        if (accepted == -EMFILE || accepted == -ENFILE || accepted == -ENOBUFS ||
-            accepted == -ENOMEM) {
-            mListenerRestsUntil = Clock::now() + kAcceptPause;
-            watchListener(false);
+status_t ServerLoop::watch(int fd, DescriptorReady onReady, std::optional<uid_t> heldFor) {
+    if (mWatched.count(fd) != 0)
+        return ALREADY_EXISTS;
+    if (heldFor && !mLimits.admit(*heldFor))
+        return -EMFILE;
+    auto watched = std::make_unique<Watched>(fd, std::move(onReady), heldFor);
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.ptr = watched.get();
+    if (epoll_ctl(mEpoll.get(), EPOLL_CTL_ADD, fd, &event) != 0) {
+        const int error = errno;
+        if (heldFor)
+            mLimits.leave(*heldFor);
+        return -error;
+    }
+    mWatched.emplace(fd, std::move(watched));
+    return OK;
+}
+
+void ServerLoop::unwatch(int fd) {
+    auto found = mWatched.find(fd);
+    if (found == mWatched.end())
+        return;
+    Watched& watched = *found->second;
+    epoll_ctl(mEpoll.get(), EPOLL_CTL_DEL, fd, nullptr);
+    if (watched.heldFor)
+        mLimits.leave(*watched.heldFor);
+    watched.live = false;
+    mRetired.push_back(std::move(found->second));
+    mWatched.erase(found);
+}
+
+void ServerLoop::acceptBatch() {
+    for (int accepted = 0; accepted < kAcceptsPerTurn; ++accepted) {
+        UniqueFd fd;
+        const status_t taken = takeDescriptor(
+            accept4(mListener.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC), &fd);
+        if (taken != OK) {
+            if (taken == -EMFILE || taken == -ENFILE || taken == -ENOBUFS || taken == -ENOMEM) {
+                mListenerRestsUntil = Clock::now() + kAcceptPause;
+                watchListener(false);
+            }
+            return;
         }
-        return;
+        // Its messages show their senders' credentials. The socket takes
+        // SO_PASSCRED from the listener, unless it was made before the
+        // listener had it (a socket handed over by the system's service
+        // manager), so it is set again; the messages already queued carry
+        // theirs since the client sets it on its own socket (see
+        // address::connectToManager). The connecting user, for its share
+        // and its turn; who sends each request is read from the request
+        // itself.
+        const int on = 1;
+        ucred credentials{};
+        socklen_t length = sizeof credentials;
+        if (setsockopt(fd.get(), SOL_SOCKET, SO_PASSCRED, &on, sizeof on) != 0 ||
+            getsockopt(fd.get(), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) {
+            continue;
+        }
+        try {
+            keep(std::move(fd), credentials.uid);
+        } catch (const std::bad_alloc&) {
+            // Not kept: that connection alone is closed.
+        }
     }
-    // Its messages show their senders' credentials. The socket takes
-    // SO_PASSCRED from the listener, unless it was made before the listener
-    // had it (a socket handed over by the system's service manager), so it
-    // is set again; the messages already queued carry theirs since the
-    // client sets it on its own socket (see address::connectToManager).
-    // The connecting user, for its share of connections and bytes; who
-    // sends each request is read from the request itself.
-    const int on = 1;
-    ucred credentials{};
-    socklen_t length = sizeof credentials;
-    if (setsockopt(fd.get(), SOL_SOCKET, SO_PASSCRED, &on, sizeof on) != 0 ||
-        getsockopt(fd.get(), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) {
-        return;
-    }
-    try {
-        keep(std::move(fd), credentials.uid);
-    } catch (const std::bad_alloc&) {
-        // Not kept: that connection alone is closed.
-    }
+}
+
+void ServerLoop::acceptWithinCredit() {
+    // Connecting in a loop is other users' work too, though the owner's
+    // connect is never held back for it.
+    refillCredit(Clock::now());
+    acceptBatch();
+    chargeUntrusted();
 }
 
 void ServerLoop::keep(UniqueFd fd, uid_t user) {
-    mIdle.emplace_back(std::move(fd), mLimits, user);
-    Held& held = mIdle.back();
-    held.self = std::prev(mIdle.end());
+    mIdle.emplace_back(std::move(fd), mLimits, user, mLimits.trusted(user));
+    ServedPeer& peer = mIdle.back();
+    peer.self = std::prev(mIdle.end());
     // Over its user's share: closed at once, costing that user alone.
-    if (!held.connection.admitted()) {
+    if (!peer.connection.admitted()) {
         mIdle.pop_back();
         return;
     }
-    // Read at once, before it joins the epoll set: a client's first request
-    // is often there already, and a connection closed already goes without
-    // ever joining.
-    onEvents(held, EPOLLIN);
-}
-
-bool ServerLoop::serve(PeerConnection& connection, uint32_t events) {
-    bool alive = true;
-    if (events & EPOLLOUT)
-        alive = connection.onWritable();
-    if (alive && (events & EPOLLIN))
-        return connection.onReadable();
-    if (alive && (events & (EPOLLHUP | EPOLLERR))) {
-        // Gone: read what it sent last when it may still be answered.
-        return connection.wantsInput() && connection.onReadable();
+    epoll_event event{};
+    event.events = kPeerEvents;
+    event.data.ptr = &peer;
+    if (epoll_ctl(mEpoll.get(), EPOLL_CTL_ADD, peer.connection.fd(), &event) != 0) {
+        mIdle.pop_back();
+        return;
     }
-    return alive;
+    peer.inEpoll = true;
+    if (peer.trusted)
+        ++mTrustedPeers;
+    // A client's first request is often there already: the connection takes
+    // its user's turn at once, the owner's within this very turn.
+    mTurns.add(peer);
 }
 
-void ServerLoop::onEvents(Held& held, uint32_t events) {
+void ServerLoop::onPeerEvents(ServedPeer& peer, uint32_t events) {
+    const bool gone = (events & (EPOLLHUP | EPOLLERR)) != 0;
+    // A client gone may have sent a last request that can still be read.
+    peer.connection.markReady(gone || (events & (EPOLLIN | EPOLLRDHUP)) != 0,
+                              gone || (events & EPOLLOUT) != 0);
+    if (peer.connection.hasWork())
+        mTurns.add(peer);
+}
+
+void ServerLoop::step(ServedPeer& peer) {
     bool alive;
     // Memory that runs out for one connection ends that connection only.
     try {
-        alive = serve(held.connection, events) && update(held);
+        alive = peer.connection.step();
     } catch (const std::bad_alloc&) {
         alive = false;
     }
-    if (!alive)
-        closePeer(held);
+    if (!alive) {
+        closePeer(peer);
+        return;
+    }
+    update(peer);
+    if (peer.connection.hasWork())
+        mTurns.add(peer);
 }
 
-bool ServerLoop::update(Held& held) {
-    const uint32_t wanted = held.connection.wantsOutput() ? uint32_t{EPOLLOUT} : uint32_t{EPOLLIN};
-    if (wanted != held.watched) {
-        epoll_event event{};
-        event.events = wanted;
-        event.data.ptr = &held;
-        const int change = held.watched == 0 ? EPOLL_CTL_ADD : EPOLL_CTL_MOD;
-        if (epoll_ctl(mEpoll.get(), change, held.connection.fd(), &event) != 0)
-            return false;
-        held.watched = wanted;
-    }
-    const Clock::time_point since = held.connection.busySince();
-    if (since != held.busySince) {
-        // Deadlines run from now on, so the latest change goes last.
-        std::list<Held>& from = held.busySince != Clock::time_point{} ? mBusy : mIdle;
-        std::list<Held>& to = since != Clock::time_point{} ? mBusy : mIdle;
-        to.splice(to.end(), from, held.self);
-        held.busySince = since;
-    }
-    return true;
+void ServerLoop::update(ServedPeer& peer) {
+    const Clock::time_point since = peer.connection.busySince();
+    if (since == peer.busySince)
+        return;
+    // Deadlines run from now on, so the latest change goes last.
+    std::list<ServedPeer>& from = peer.busySince != Clock::time_point{} ? mBusy : mIdle;
+    std::list<ServedPeer>& to = since != Clock::time_point{} ? mBusy : mIdle;
+    to.splice(to.end(), from, peer.self);
+    peer.busySince = since;
 }
 
-void ServerLoop::closePeer(Held& held) {
+void ServerLoop::closePeer(ServedPeer& peer) {
     // Out of the set before the descriptor goes: a copy of it in a child
     // process must not keep it there.
-    if (held.watched != 0)
-        epoll_ctl(mEpoll.get(), EPOLL_CTL_DEL, held.connection.fd(), nullptr);
-    std::list<Held>& in = held.busySince != Clock::time_point{} ? mBusy : mIdle;
-    in.erase(held.self);
+    if (peer.inEpoll)
+        epoll_ctl(mEpoll.get(), EPOLL_CTL_DEL, peer.connection.fd(), nullptr);
+    mTurns.remove(peer);
+    if (peer.inEpoll && peer.trusted)
+        --mTrustedPeers;
+    mFreedSinceTrim += sizeof peer;
+    std::list<ServedPeer>& in = peer.busySince != Clock::time_point{} ? mBusy : mIdle;
+    in.erase(peer.self);
 }
 
 void ServerLoop::closeOverdue(Clock::time_point now) {
@@ -249,7 +307,13 @@ void ServerLoop::closeOverdue(Clock::time_point now) {
 }
 
 int ServerLoop::waitTimeout() const {
+    if (mTurns.trustedWaiting() > 0)
+        return 0;
     Clock::time_point wake = Clock::time_point::max();
+    if (!mTurns.empty() && mTrustedPeers == 0)
+        return 0;
+    if (!mTurns.empty())
+        wake = mCreditAt - mUntrustedCredit * kUntrustedShareDivisor;
     if (!mListening)
         wake = mListenerRestsUntil;
     if (!mBusy.empty())
@@ -263,77 +327,119 @@ int ServerLoop::waitTimeout() const {
     return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(wake - now).count());
 }
 
-status_t ServerLoop::watch(int fd, DescriptorReady onReady) {
-    epoll_event event{};
-    event.events = EPOLLIN;
-    event.data.fd = fd;
-    if (epoll_ctl(mWatchedSet.get(), EPOLL_CTL_ADD, fd, &event) != 0)
-        return -errno;
-    mWatched[fd] = std::move(onReady);
-    return OK;
+int ServerLoop::wait(int timeoutMs) {
+    const int ready = epoll_wait(mEpoll.get(), mEvents.data(), kEventsPerWait, timeoutMs);
+    if (ready < 0)
+        return errno == EINTR ? 0 : -errno;
+    return ready;
 }
 
-void ServerLoop::unwatch(int fd) {
-    if (mWatched.erase(fd) != 0)
-        epoll_ctl(mWatchedSet.get(), EPOLL_CTL_DEL, fd, nullptr);
-}
-
-void ServerLoop::serveWatched() {
-    epoll_event ready[kEventsPerWake];
-    const int count = epoll_wait(mWatchedSet.get(), ready, kEventsPerWake, 0);
+void ServerLoop::dispatch(int count) {
     for (int i = 0; i < count; ++i) {
-        // A callback may unwatch any descriptor, its own too.
-        auto found = mWatched.find(ready[i].data.fd);
-        if (found == mWatched.end())
+        auto* source = static_cast<LoopSource*>(mEvents[i].data.ptr);
+        if (source->kind != SourceKind::Watched)
             continue;
-        const DescriptorReady onReady = found->second;
-        onReady();
+        // A callback may unwatch any descriptor, its own too.
+        auto& watched = static_cast<Watched&>(*source);
+        if (watched.live)
+            watched.onReady();
     }
+    for (int i = 0; i < count; ++i) {
+        auto* source = static_cast<LoopSource*>(mEvents[i].data.ptr);
+        switch (source->kind) {
+            case SourceKind::Wake: {
+                char bytes[64];
+                while (read(mWakeRead.get(), bytes, sizeof bytes) > 0) {
+                }
+                break;
+            }
+            case SourceKind::Listener:
+                acceptWithinCredit();
+                break;
+            case SourceKind::Peer:
+                onPeerEvents(static_cast<ServedPeer&>(*source), mEvents[i].events);
+                break;
+            case SourceKind::Watched:
+                break;
+        }
+    }
+}
+
+void ServerLoop::serveTurn() {
+    // Every trusted connection with work, a step each; those that still
+    // have work wait for the next turn.
+    for (size_t waiting = mTurns.trustedWaiting(); waiting > 0; --waiting)
+        step(*mTurns.takeTrusted());
+    // Then one step of the next other user, however many connections it
+    // has, while they have time left: the loop looks for the owner's work
+    // again before the next.
+    if (mTurns.empty())
+        return;
+    refillCredit(Clock::now());
+    if (mTrustedPeers > 0 && mUntrustedCredit <= Clock::duration::zero())
+        return;
+    if (ServedPeer* peer = mTurns.takeNextUser())
+        step(*peer);
+    chargeUntrusted();
+}
+
+void ServerLoop::refillCredit(Clock::time_point now) {
+    mUntrustedCredit = std::min<Clock::duration>(
+        kMostUntrustedCredit, mUntrustedCredit + (now - mCreditAt) / kUntrustedShareDivisor);
+    mCreditAt = now;
+}
+
+void ServerLoop::chargeUntrusted() {
+    const Clock::time_point now = Clock::now();
+    // Owed for no longer than a burst: work done while no trusted client was
+    // there is not made up for later.
+    mUntrustedCredit =
+        std::max<Clock::duration>(-kMostUntrustedCredit, mUntrustedCredit - (now - mCreditAt));
+    mCreditAt = now;
+}
+
+void ServerLoop::afterTurn() {
+    mRetired.clear();
+    if (!mBusy.empty() || !mListening) {
+        const Clock::time_point now = Clock::now();
+        closeOverdue(now);
+        if (!mListening && now >= mListenerRestsUntil)
+            watchListener(true);
+    }
+    giveMemoryBack();
+}
+
+void ServerLoop::giveMemoryBack() {
+    mFreedSinceTrim += mLimits.takeReleased();
+    const size_t enough = mTurns.empty() ? kTrimWhenIdle : kTrimWhenBusy;
+    if (mFreedSinceTrim < enough)
+        return;
+    // Free pages inside the heap too, not only at its top: what a flood of
+    // small buffers made the process hold leaves with the flood.
+    malloc_trim(0);
+    mFreedSinceTrim = 0;
 }
 
 status_t ServerLoop::run() {
     if (!mListener.valid())
         return NO_INIT;
-    mallopt(M_MMAP_THRESHOLD, kMappedBufferSize);
     rlimit descriptors{};
     if (getrlimit(RLIMIT_NOFILE, &descriptors) == 0 && descriptors.rlim_cur != RLIM_INFINITY)
         mLimits.setDescriptorLimit(static_cast<size_t>(descriptors.rlim_cur));
     watchListener(true);
-    epoll_event events[kEventsPerWake];
     while (!mStopRequested.load()) {
-        const int ready = epoll_wait(mEpoll.get(), events, kEventsPerWake, waitTimeout());
-        if (ready < 0) {
-            if (errno == EINTR)
-                continue;
-            return -errno;
+        // A batch that comes full is followed by another at once, so that
+        // the turn knows of all that is ready.
+        for (int waits = 0; waits < kWaitsPerTurn; ++waits) {
+            const int ready = wait(waits == 0 ? waitTimeout() : 0);
+            if (ready < 0)
+                return ready;
+            dispatch(ready);
+            if (ready < kEventsPerWait)
+                break;
         }
-        bool acceptNow = false;
-        // The watched descriptors first: no request is answered as if an
-        // event that came before it had not happened.
-        for (int i = 0; i < ready; ++i) {
-            if (events[i].data.ptr == &mWatchedSet)
-                serveWatched();
-        }
-        for (int i = 0; i < ready; ++i) {
-            void* source = events[i].data.ptr;
-            if (source == &mWakeRead)
-                return OK;
-            if (source == &mListener)
-                acceptNow = true;
-            else if (source != &mWatchedSet)
-                onEvents(*static_cast<Held*>(source), events[i].events);
-        }
-        // One new connection per turn, after what was ready is served: a
-        // process doing connect() and close() in a loop costs a served
-        // client one accept at most.
-        if (acceptNow)
-            acceptOne();
-        if (!mBusy.empty() || !mListening) {
-            const Clock::time_point now = Clock::now();
-            closeOverdue(now);
-            if (!mListening && now >= mListenerRestsUntil)
-                watchListener(true);
-        }
+        serveTurn();
+        afterTurn();
     }
     return OK;
 }

@@ -1,29 +1,36 @@
 #pragma once
 
+#include <sys/epoll.h>
 #include <sys/types.h>
 
 #include <atomic>
-#include <cstdint>
+#include <cstddef>
 #include <functional>
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
-#include <binder/CallingPeer.h>
 #include <binder/ConnectionLimits.h>
 #include <utils/Errors.h>
 #include <utils/UniqueFd.h>
 
-#include "server/PeerConnection.h"
+#include "server/LoopSource.h"
 #include "server/PeerLimits.h"
+#include "server/ServedPeer.h"
+#include "server/UserTurns.h"
 
 namespace android {
 
 // The event loop behind one BinderServer: a listening socket, every
-// connection accepted on it, and a pipe that wakes the loop to stop. One
-// epoll set holds them all, so that a wake costs what is ready and nothing
-// for the connections that are idle.
+// connection accepted on it, descriptors watched for others, and a pipe
+// that wakes the loop to stop, all in one epoll set. Each turn waits, then
+// dispatches what is ready (watched descriptors first), then serves the
+// connections with work by user: every trusted one, then one step of the
+// next other user in rotation. A wake costs what is ready and nothing for
+// the connections that are idle.
 class ServerLoop {
 public:
     using DescriptorReady = std::function<void()>;
@@ -43,8 +50,10 @@ public:
     status_t listenOn(UniqueFd listener, std::string* problem);
     void setLimits(const ConnectionLimits& limits) { mLimits.configure(limits); }
     // Calls onReady in the loop whenever fd is readable, before the
-    // requests that came with it, until unwatch(fd).
-    status_t watch(int fd, DescriptorReady onReady);
+    // requests that came with it, until unwatch(fd). When heldFor is given,
+    // fd counts as one of that user's descriptors: -EMFILE when its share is
+    // full.
+    status_t watch(int fd, DescriptorReady onReady, std::optional<uid_t> heldFor = {});
     void unwatch(int fd);
     status_t run();
     // Async-signal-safe.
@@ -53,40 +62,57 @@ public:
     bool stoppedWithin(int milliseconds) const;
 
 private:
-    using Clock = PeerConnection::Clock;
+    using Clock = ServedPeer::Clock;
 
-    // A connection and what the loop knows of it: what epoll watches it for
-    // (nothing before it joins the set), and since when it has been busy, as
-    // its place in mBusy says.
-    struct Held {
-        Held(UniqueFd fd, PeerLimits& limits, uid_t user)
-            : connection(std::move(fd), limits, user) {}
-        PeerConnection connection;
-        uint32_t watched = 0;
-        Clock::time_point busySince{};
-        std::list<Held>::iterator self;
+    struct Watched : LoopSource {
+        Watched(int descriptor, DescriptorReady ready, std::optional<uid_t> user)
+            : LoopSource(SourceKind::Watched),
+              fd(descriptor),
+              onReady(std::move(ready)),
+              heldFor(user) {}
+        const int fd;
+        const DescriptorReady onReady;
+        const std::optional<uid_t> heldFor;
+        bool live = true;
     };
 
     ServerLoop();
     status_t setUp();
 
-    // Accepts one connection, so that connecting cannot keep the loop from
-    // serving the connections it has.
-    void acceptOne();
+    // Waits for what is ready (at most timeoutMs); the number of events in
+    // mEvents, or a negative errno.
+    int wait(int timeoutMs);
+    // Acts on count events of mEvents: the watched descriptors first, so
+    // that no request is answered as if an event that came before it had
+    // not happened; then the wake, the listener and the connections.
+    void dispatch(int count);
+    // Serves the connections that have work, by user.
+    void serveTurn();
+    // Deadlines, the resting listener, what unwatch retired, and memory.
+    void afterTurn();
+
+    // Accepts a batch of connections, each classified by its user at once,
+    // so that the owner's connect never waits behind other users' queued
+    // ones for more than a turn.
+    void acceptBatch();
+    void acceptWithinCredit();
     void keep(UniqueFd fd, uid_t user);
-    // Serves one connection's events; false when it is over.
-    static bool serve(PeerConnection& connection, uint32_t events);
-    void onEvents(Held& held, uint32_t events);
-    // After held was served: what epoll watches it for, and its place in
-    // the order of deadlines.
-    bool update(Held& held);
-    void closePeer(Held& held);
+    void onPeerEvents(ServedPeer& peer, uint32_t events);
+    void step(ServedPeer& peer);
+    // After a step: the peer's place in the order of deadlines.
+    void update(ServedPeer& peer);
+    void closePeer(ServedPeer& peer);
     // Closes the connections whose exchange has waited past the deadline.
     void closeOverdue(Clock::time_point now);
     void watchListener(bool on);
     // Serves from now on the listening socket listener.
     status_t serveListener(UniqueFd listener);
-    void serveWatched();
+    // The time other users' work may still take: refilled by the time
+    // passed, charged by the time taken since.
+    void refillCredit(Clock::time_point now);
+    void chargeUntrusted();
+    // Gives freed memory back to the system once enough was freed.
+    void giveMemoryBack();
     // Milliseconds until the next thing the loop must do unasked.
     int waitTimeout() const;
 
@@ -95,19 +121,29 @@ private:
     std::string mListenPath;
     UniqueFd mWakeRead;
     UniqueFd mWakeWrite;
+    LoopSource mWakeSource{SourceKind::Wake};
+    LoopSource mListenerSource{SourceKind::Listener};
     std::atomic<bool> mStopRequested{false};
+    std::vector<epoll_event> mEvents;
     // Before the connections: each counts itself out of it as it goes.
     PeerLimits mLimits;
     // Connections with nothing under way, and those waiting on their
     // clients, the latter in the order of their deadlines.
-    std::list<Held> mIdle;
-    std::list<Held> mBusy;
-    // Descriptors watched for others, in an epoll set of their own that
-    // the loop's set holds, so that they are told apart and served first.
-    UniqueFd mWatchedSet;
-    std::map<int, DescriptorReady> mWatched;
+    std::list<ServedPeer> mIdle;
+    std::list<ServedPeer> mBusy;
+    UserTurns mTurns;
+    std::map<int, std::unique_ptr<Watched>> mWatched;
+    // Unwatched in this turn: an event of the batch may still point to them.
+    std::vector<std::unique_ptr<Watched>> mRetired;
     bool mListening = false;
     Clock::time_point mListenerRestsUntil{};
+    // Trusted connections held: while there are none, other users' work
+    // takes what time it needs.
+    size_t mTrustedPeers = 0;
+    Clock::time_point mCreditAt = Clock::now();
+    Clock::duration mUntrustedCredit{};
+    // Bytes freed since memory was last given back.
+    size_t mFreedSinceTrim = 0;
 };
 
 }  // namespace android

@@ -48,11 +48,16 @@ private:
 // many as their descriptor limits need.
 class Flood {
 public:
+    // Once: each connection sends its bytes and never reads. Busy: each
+    // sends its bytes again as soon as it has read a whole reply, for as
+    // long as the flood lasts.
+    enum class Pace { Once, Busy };
+
     // Starts the children, acting as user: together they connect count
-    // times to address, send bytes once on each, never read, and keep every
+    // times to address, send bytes on each at pace, and keep every
     // connection open.
     Flood(const std::string& address, size_t count, const std::vector<uint8_t>& bytes,
-          uid_t user = kNobody);
+          uid_t user = kNobody, Pace pace = Pace::Once);
     ~Flood();
     Flood(const Flood&) = delete;
     Flood& operator=(const Flood&) = delete;
@@ -74,11 +79,11 @@ private:
     size_t mFullySent = 0;
 };
 
-// Processes acting as nobody that connect to a daemon and close again, as
+// Processes acting as user that connect to a daemon and close again, as
 // fast as they can, until stop() (or 60 s at most).
 class ConnectChurn {
 public:
-    ConnectChurn(const std::string& address, size_t processes);
+    ConnectChurn(const std::string& address, size_t processes, uid_t user = kNobody);
     ~ConnectChurn();
     ConnectChurn(const ConnectChurn&) = delete;
     ConnectChurn& operator=(const ConnectChurn&) = delete;

@@ -17,14 +17,19 @@ namespace testsupport {
 constexpr size_t kFloodedDaemonDescriptors = 16384;
 
 struct FloodKind {
-    const char* name;            // as in a test's name: OneByteEach
-    const char* description;     // as in a table's row: one byte on each of 10,000 connections
+    std::string name;            // as in a test's name: OneByteEach
+    std::string description;     // as in a table's row: one byte on each of 10,000 connections
     size_t connections;          // of each flooding user
     std::vector<uint8_t> bytes;  // what each connection sends, then holds unread
     size_t users = 1;            // flooding users: nobody and the users below it
-    bool churn = false;          // two processes connecting and closing instead
+    // Two processes connecting and closing, besides any connections: as
+    // nobody when they flood alone, else as a user below the flooding ones.
+    bool churn = false;
     size_t daemonDescriptors = kFloodedDaemonDescriptors;
     size_t names = 0;  // names the manager lists besides the host's
+    // Busy: each connection asks again as soon as it has its reply.
+    Flood::Pace pace = Flood::Pace::Once;
+    size_t hostNames = 1;  // the host's names: a, then s1, s2...
 };
 
 // The first byte of a header on each connection: a started message that
@@ -45,6 +50,20 @@ FloodKind connect_churn();
 // limit that all of them together would use up, or many at the usual one.
 FloodKind four_users_at_the_descriptor_limit();
 FloodKind idle_shares_of_sixteen_users();
+// Sixteen users, each with unread echo replies just under its share: what
+// all of them could hold together is far past the total.
+FloodKind unread_echo_replies_of_sixteen_users();
+// Requests of 60,000 bytes, a size the heap serves, all but the last bytes
+// sent: every payload is held at once until the flood closes its
+// connections, and then freed in the middle of the heap.
+FloodKind heap_pinning_requests(size_t users);
+
+// Busy floods of 256 connections for each of users, with connect churn
+// besides where churn is set, against a host of 1,000 names: list pages at
+// the manager, pings or small echoes at the host.
+FloodKind busy_list_pages(size_t users, bool churn);
+FloodKind busy_pings(size_t users);
+FloodKind busy_echoes(size_t users, bool churn);
 
 // One flood of a kind against address, held until stop() or destruction.
 class KindFlood {
