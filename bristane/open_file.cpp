@@ -9,6 +9,10 @@
 namespace {
 
 pthread_once_t standard_numbers_taken = PTHREAD_ONCE_INIT;
+// Held from an open until its file is off the standard numbers, and around
+// each of the module's log lines: a line never meets a file of the module
+// on descriptor 2, even when the standard numbers could not all be taken.
+pthread_mutex_t standard_numbers_lock = PTHREAD_MUTEX_INITIALIZER;
 
 // Gives each standard descriptor that the host left closed /dev/null, once,
 // before the module's first open. With 0-2 taken, no open can put a file of
@@ -32,17 +36,32 @@ void take_closed_standard_numbers() {
 
 }  // namespace
 
+void lock_standard_numbers() {
+    pthread_mutex_lock(&standard_numbers_lock);
+}
+
+void unlock_standard_numbers() {
+    pthread_mutex_unlock(&standard_numbers_lock);
+}
+
 int open_file(const char* path, int flags) {
     pthread_once(&standard_numbers_taken, take_closed_standard_numbers);
-    const int fd = open(path, flags | O_CLOEXEC);
-    if (fd < 0 || fd > STDERR_FILENO)
-        return fd;
-    // A standard number was free after all: /dev/null could not be opened,
-    // or the host closed a stream after the module's first open. Move the
-    // file above them, keeping the error of a failed move for the caller.
-    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    lock_standard_numbers();
+    int fd = open(path, flags | O_CLOEXEC);
+    if (fd >= 0 && fd <= STDERR_FILENO) {
+        // A standard number was free after all: /dev/null could not be
+        // opened, another thread of the host held the number for a moment,
+        // or the host closed a stream after the module's first open. Move
+        // the file above them, keeping the error of a failed move for the
+        // caller.
+        const int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+        const int error = errno;
+        close(fd);
+        errno = error;
+        fd = moved;
+    }
     const int error = errno;
-    close(fd);
+    unlock_standard_numbers();
     errno = error;
-    return moved;
+    return fd;
 }

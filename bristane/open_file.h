@@ -9,3 +9,8 @@
 // open(path, flags) on a descriptor of 3 or above, close-on-exec; -1 with
 // errno set on failure.
 int open_file(const char* path, int flags);
+
+// Held around each of the module's log lines (power_log.h), so that no line
+// is written while a file of the module is still on a standard number.
+void lock_standard_numbers();
+void unlock_standard_numbers();

@@ -2,7 +2,16 @@
 
 #include <log/log.h>
 
+#include "open_file.h"
+
 #define POWER_LOG_TAG "Tarsel PowerHAL"
 
-#define POWER_LOGE(...) __android_log_print(ANDROID_LOG_ERROR, POWER_LOG_TAG, __VA_ARGS__)
-#define POWER_LOGD(...) __android_log_print(ANDROID_LOG_DEBUG, POWER_LOG_TAG, __VA_ARGS__)
+// Each line is written with the standard numbers held (open_file.h).
+#define POWER_LOG(priority, ...)                                   \
+    do {                                                           \
+        lock_standard_numbers();                                   \
+        __android_log_print(priority, POWER_LOG_TAG, __VA_ARGS__); \
+        unlock_standard_numbers();                                 \
+    } while (0)
+#define POWER_LOGE(...) POWER_LOG(ANDROID_LOG_ERROR, __VA_ARGS__)
+#define POWER_LOGD(...) POWER_LOG(ANDROID_LOG_DEBUG, __VA_ARGS__)

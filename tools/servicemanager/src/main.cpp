@@ -25,15 +25,15 @@ namespace {
 // How names are bound to their processes, said once at start.
 const char* bindingDescription(ProcessBinding binding) {
     switch (binding) {
-    case ProcessBinding::PeerDescriptor:
-        return "names are bound to their processes by the kernel's process descriptors "
-               "(SO_PEERPIDFD)";
-    case ProcessBinding::IdAndStart:
-        return "names are bound to their processes by id and start time, read from /proc: this "
-               "kernel has no SO_PEERPIDFD";
-    case ProcessBinding::WaitingSender:
-        return "names are bound to their processes by the binder driver's sender, which waits "
-               "for the reply while the manager takes its process descriptor";
+        case ProcessBinding::PeerDescriptor:
+            return "names are bound to their processes by the kernel's process descriptors "
+                   "(SO_PEERPIDFD)";
+        case ProcessBinding::IdAndStart:
+            return "names are bound to their processes by id and start time, read from /proc: this "
+                   "kernel has no SO_PEERPIDFD";
+        case ProcessBinding::WaitingSender:
+            return "names are bound to their processes by the binder driver's sender, which waits "
+                   "for the reply while the manager takes its process descriptor";
     }
     return "";
 }
