@@ -46,7 +46,11 @@ unshare --mount --pid --net --fork --mount-proc sh -euc '
             exit 1
         fi
     }
-    servicemanager --daemon
+    # The manager says at start how it binds names to their processes.
+    case "$(servicemanager --daemon 2>&1)" in
+    "servicemanager: names are bound to their processes by "*) ;;
+    *) echo "servicemanager gave no start line" >&2; exit 1 ;;
+    esac
     servicehost --daemon foo=x.IFoo bar=x.IBar
     expect "list" "$(tarsel-service list)" "$(printf "Found 2 services:\n0\tfoo: [x.IFoo]\n1\tbar: [x.IBar]")"
     expect "check" "$(tarsel-service check bar)" "Service bar: found"
