@@ -136,22 +136,13 @@ TEST(ClosedStandardStreams, LeaveTheDaemonsServing) {
 // reader is gone; it dies with the test's namespace.
 pid_t startWithDeadStandardError(const std::string& program,
                                  const std::vector<std::string>& arguments) {
-    const std::vector<std::string> command = testsupport::program_command(program, arguments);
-    std::vector<char*> argv;
-    for (const std::string& word : command)
-        argv.push_back(const_cast<char*>(word.c_str()));
-    argv.push_back(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
+    return testsupport::spawn_command(testsupport::program_command(program, arguments), [] {
         int ends[2];
         if (pipe(ends) != 0 || dup2(ends[1], STDERR_FILENO) < 0)
             _exit(127);
         close(ends[0]);
         close(ends[1]);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    return child;
+    });
 }
 
 // A daemon whose standard error is a dead pipe writes its lines and goes

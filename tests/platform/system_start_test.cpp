@@ -86,19 +86,11 @@ private:
 // Starts a command in the background with its output in a file of the
 // test's temporary directory; it dies with the test's namespace.
 pid_t spawn(const std::vector<std::string>& command, const std::string& output) {
-    std::vector<char*> argv;
-    for (const std::string& word : command)
-        argv.push_back(const_cast<char*>(word.c_str()));
-    argv.push_back(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
+    return testsupport::spawn_command(command, [&output] {
         const int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(fd, STDOUT_FILENO);
         dup2(fd, STDERR_FILENO);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    return child;
+    });
 }
 
 // The program's command line with variables set before it.
@@ -287,17 +279,10 @@ int runJournalled(const std::vector<std::string>& command, std::string* written)
     if (!stream.valid() || fstat(stream.get(), &st) != 0)
         return -1;
     const std::string named = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
-    std::vector<char*> argv;
-    for (const std::string& word : command)
-        argv.push_back(const_cast<char*>(word.c_str()));
-    argv.push_back(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
+    const pid_t child = testsupport::spawn_command(command, [&] {
         dup2(stream.get(), STDERR_FILENO);
         setenv("JOURNAL_STREAM", named.c_str(), 1);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
+    });
     int status = -1;
     waitpid(child, &status, 0);
     *written = readFile(path);

@@ -153,13 +153,34 @@ RunResult run_program(const std::string& name, const std::vector<std::string>& a
     return run_command(program_command(name, args), input, streams);
 }
 
-RunResult run_command(const std::vector<std::string>& argv, const std::string& input,
-                      const Streams& streams) {
+namespace {
+
+// argv as execvp takes it, pointing into argv.
+std::vector<char*> exec_vector(const std::vector<std::string>& argv) {
     std::vector<char*> cargv;
     cargv.reserve(argv.size() + 1);
     for (const std::string& word : argv)
         cargv.push_back(const_cast<char*>(word.c_str()));
     cargv.push_back(nullptr);
+    return cargv;
+}
+
+}  // namespace
+
+int spawn_command(const std::vector<std::string>& argv, const std::function<void()>& in_child) {
+    std::vector<char*> cargv = exec_vector(argv);
+    const pid_t child = fork();
+    if (child == 0) {
+        in_child();
+        execvp(cargv[0], cargv.data());
+        _exit(127);
+    }
+    return child;
+}
+
+RunResult run_command(const std::vector<std::string>& argv, const std::string& input,
+                      const Streams& streams) {
+    std::vector<char*> cargv = exec_vector(argv);
     return run_child(
         [&cargv] {
             execvp(cargv[0], cargv.data());

@@ -45,6 +45,11 @@ RunResult run_command(const std::vector<std::string>& argv, const std::string& i
 // exit status. For the platform's libraries themselves with closed streams.
 RunResult run_in_child(const std::function<int()>& body, const Streams& streams = {});
 
+// Starts argv (argv[0] looked up in PATH) in a child process and returns
+// its pid without waiting; in_child runs first in the child, to set its
+// streams or environment. The caller reaps it.
+int spawn_command(const std::vector<std::string>& argv, const std::function<void()>& in_child);
+
 // The argument vector that runs a project program, runner included.
 std::vector<std::string> program_command(const std::string& name,
                                          const std::vector<std::string>& args);
