@@ -424,6 +424,21 @@ TEST_F(OtherUser, LastPagesOfALargeRegistryKeepTheOwnerServed) {
     const testsupport::RunResult hosted = testsupport::host_services(
         0, kNames, [](size_t i) { return "s" + std::to_string(i) + "=x.I"; });
     ASSERT_EQ(hosted.status, 0) << hosted.err;
+    // The best of a few checks, so that a moment of a busy machine is not
+    // taken for the manager's.
+    const auto bestCheck = [] {
+        auto best = std::chrono::steady_clock::duration::max();
+        for (int i = 0; i < 5; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            RunResult check = testsupport::run_program("service", {"check", "s0"});
+            best = std::min(best, std::chrono::steady_clock::now() - start);
+            EXPECT_EQ(check.out, "Service s0: found\n");
+        }
+        return best;
+    };
+    // Beside the flood, against the same check without it: starting the tool
+    // alone takes longer under an emulator or on a loaded machine.
+    const auto idle = bestCheck();
     int ready[2], stop[2];
     ASSERT_EQ(pipe(ready), 0);
     ASSERT_EQ(pipe2(stop, O_CLOEXEC), 0);
@@ -468,22 +483,15 @@ TEST_F(OtherUser, LastPagesOfALargeRegistryKeepTheOwnerServed) {
     char byte = 0;
     const bool flooding = read(ready[0], &byte, 1) == 1;
     close(ready[0]);
-    // The best of a few, so that a moment of a busy machine is not taken
-    // for the manager's.
-    auto best = std::chrono::steady_clock::duration::max();
-    for (int i = 0; i < 5 && flooding; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        RunResult check = testsupport::run_program("service", {"check", "s0"});
-        best = std::min(best, std::chrono::steady_clock::now() - start);
-        EXPECT_EQ(check.out, "Service s0: found\n");
-    }
+    const auto best = flooding ? bestCheck() : std::chrono::steady_clock::duration::max();
     close(stop[1]);
     flood.join();
     close(stop[0]);
     ASSERT_TRUE(flooding) << "the flood could not start";
     EXPECT_EQ(flooded, 0);
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(best).count(), 100)
-        << "milliseconds for the owner's best check";
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(best - idle).count(), 100)
+        << "milliseconds the owner's best check took beyond its best without the flood ("
+        << std::chrono::duration_cast<std::chrono::milliseconds>(idle).count() << " ms)";
 }
 
 // The host other than except, or 0: found by its command line, so that a
