@@ -6,6 +6,9 @@
 set -euo pipefail
 source_dir=$1
 build=$2
+# The demo reads the pulses off strace; a sanitized build's leak check
+# cannot run under a tracer.
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
 output=$(bash "$source_dir/scripts/demo.sh" "$build" 2>&1) || {
     printf 'the demo failed:\n%s\n' "$output"
     exit 1
