@@ -18,6 +18,13 @@ namespace android {
 
 namespace {
 
+// A pointer as the driver takes it: 64 bits wide on every target. Through
+// uintptr_t, since a cast straight to the wider type may sign-extend an
+// address of the upper half of a 32-bit target's space.
+binder_uintptr_t driverPointer(const void* pointer) {
+    return static_cast<binder_uintptr_t>(reinterpret_cast<uintptr_t>(pointer));
+}
+
 // Enough for several return commands at once; the largest is a transaction.
 constexpr size_t kReadSize = 256;
 
@@ -65,7 +72,7 @@ DriverThread::~DriverThread() {
     // Buffers still held go back before the thread does.
     if (!mOut.empty()) {
         binder_write_read exchange{};
-        exchange.write_buffer = reinterpret_cast<binder_uintptr_t>(mOut.data());
+        exchange.write_buffer = driverPointer(mOut.data());
         exchange.write_size = mOut.size();
         mProcess.writeRead(&exchange);
     }
@@ -91,16 +98,16 @@ void DriverThread::sendReferenceCommand(const DriverProcess& process, uint32_t c
                                         uint32_t handle) {
     uint32_t words[2] = {command, handle};
     binder_write_read exchange{};
-    exchange.write_buffer = reinterpret_cast<binder_uintptr_t>(words);
+    exchange.write_buffer = driverPointer(words);
     exchange.write_size = sizeof words;
     process.writeRead(&exchange);
 }
 
 status_t DriverThread::talk(uint8_t* in, size_t inSize, size_t* received) {
     binder_write_read exchange{};
-    exchange.write_buffer = reinterpret_cast<binder_uintptr_t>(mOut.data());
+    exchange.write_buffer = driverPointer(mOut.data());
     exchange.write_size = mOut.size();
-    exchange.read_buffer = reinterpret_cast<binder_uintptr_t>(in);
+    exchange.read_buffer = driverPointer(in);
     exchange.read_size = inSize;
     const status_t status = mProcess.writeRead(&exchange);
     mOut.erase(mOut.begin(), mOut.begin() + static_cast<ptrdiff_t>(exchange.write_consumed));
@@ -130,8 +137,8 @@ status_t DriverThread::transact(uint32_t handle, uint32_t code, const Parcel& da
     transaction.flags = flags & TF_ONE_WAY;
     transaction.data_size = bytes.size();
     transaction.offsets_size = offsets.size() * sizeof(binder_size_t);
-    transaction.data.ptr.buffer = reinterpret_cast<binder_uintptr_t>(bytes.data());
-    transaction.data.ptr.offsets = reinterpret_cast<binder_uintptr_t>(offsets.data());
+    transaction.data.ptr.buffer = driverPointer(bytes.data());
+    transaction.data.ptr.offsets = driverPointer(offsets.data());
     queue(BC_TRANSACTION, &transaction, sizeof transaction);
 
     // Each turn writes what is queued and waits for the driver's answer;
@@ -184,7 +191,9 @@ bool DriverThread::handleReturn(uint32_t command, const uint8_t* payload, bool o
             } else if ((transaction.flags & TF_STATUS_CODE) != 0) {
                 int32_t status = FAILED_TRANSACTION;
                 if (transaction.data_size >= sizeof status)
-                    memcpy(&status, reinterpret_cast<const void*>(transaction.data.ptr.buffer),
+                    memcpy(&status,
+                           reinterpret_cast<const void*>(
+                               static_cast<uintptr_t>(transaction.data.ptr.buffer)),
                            sizeof status);
                 *result = status != OK ? status : FAILED_TRANSACTION;
             } else {
@@ -266,12 +275,12 @@ void DriverThread::sendReply(const Parcel& reply, status_t status, binder_uintpt
     if (status == OK) {
         transaction.data_size = bytes.size();
         transaction.offsets_size = offsets.size() * sizeof(binder_size_t);
-        transaction.data.ptr.buffer = reinterpret_cast<binder_uintptr_t>(bytes.data());
-        transaction.data.ptr.offsets = reinterpret_cast<binder_uintptr_t>(offsets.data());
+        transaction.data.ptr.buffer = driverPointer(bytes.data());
+        transaction.data.ptr.offsets = driverPointer(offsets.data());
     } else {
         transaction.flags = TF_STATUS_CODE;
         transaction.data_size = sizeof code;
-        transaction.data.ptr.buffer = reinterpret_cast<binder_uintptr_t>(&code);
+        transaction.data.ptr.buffer = driverPointer(&code);
     }
     queue(BC_REPLY, &transaction, sizeof transaction);
     // The request's buffer goes after the reply: a handle it holds may be
@@ -279,7 +288,7 @@ void DriverThread::sendReply(const Parcel& reply, status_t status, binder_uintpt
     queue(BC_FREE_BUFFER, &received, sizeof received);
     // Written now, while the bytes it points to are alive.
     binder_write_read exchange{};
-    exchange.write_buffer = reinterpret_cast<binder_uintptr_t>(mOut.data());
+    exchange.write_buffer = driverPointer(mOut.data());
     exchange.write_size = mOut.size();
     mProcess.writeRead(&exchange);
     mOut.erase(mOut.begin(), mOut.begin() + static_cast<ptrdiff_t>(exchange.write_consumed));
@@ -304,7 +313,7 @@ status_t DriverThread::becomeContextManager(binder_uintptr_t cookie) {
 status_t DriverThread::enterLooper() {
     queue(BC_ENTER_LOOPER, nullptr, 0);
     binder_write_read exchange{};
-    exchange.write_buffer = reinterpret_cast<binder_uintptr_t>(mOut.data());
+    exchange.write_buffer = driverPointer(mOut.data());
     exchange.write_size = mOut.size();
     const status_t status = mProcess.writeRead(&exchange);
     mOut.clear();
@@ -320,10 +329,10 @@ status_t DriverThread::serveWaiting() {
         size_t received = 0;
         const bool readable = (ready.revents & POLLIN) != 0;
         binder_write_read exchange{};
-        exchange.write_buffer = reinterpret_cast<binder_uintptr_t>(mOut.data());
+        exchange.write_buffer = driverPointer(mOut.data());
         exchange.write_size = mOut.size();
         if (readable) {
-            exchange.read_buffer = reinterpret_cast<binder_uintptr_t>(in);
+            exchange.read_buffer = driverPointer(in);
             exchange.read_size = sizeof in;
         }
         const status_t status = mProcess.writeRead(&exchange);
