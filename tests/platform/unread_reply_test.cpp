@@ -59,7 +59,9 @@ TEST(UnreadReplies, AUserWhoseShareIsFullGetsAShortReply) {
     SKIP_ON_BINDER_DRIVER();
     if (!testsupport::can_act_as(testsupport::kNobody))
         TARSEL_SKIP(kRealRoot, "acting as another user, whom a user namespace does not map");
-    startManagerWithManyNames();
+    // Unread replies kept for as long as the test takes, however slow the
+    // build: none may go for its deadline before the last request comes.
+    startManagerWithManyNames({"--request-deadline", "600000"});
     const std::string address = testsupport::wire::manager_address();
     const int outcome = testsupport::in_child_as(testsupport::kNobody, [&] {
         // Twice the pages the share holds, none of them read.
