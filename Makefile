@@ -21,10 +21,9 @@ demo: build-host
 	scripts/demo.sh build/host
 
 # The host suite, then the same suite built for 32-bit ARM and run under qemu,
-# then the tests labelled driver in a guest with the kernel's Binder driver.
-# The armhf build's scenario tables in a 32-bit ARM guest are a target of
-# their own until the manager serves there (README).
-test: test-host test-armhf test-driver
+# then the tests labelled driver in a guest with the kernel's Binder driver,
+# and the armhf build's scenario tables in a 32-bit ARM guest.
+test: test-host test-armhf test-driver test-armhf-driver
 
 test-host: build-host
 	$(call run_suite,$(HOST_TESTS),build/host)

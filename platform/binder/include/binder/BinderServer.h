@@ -57,9 +57,9 @@ public:
     // that arrives with it is answered, until unwatch(fd). The caller keeps
     // fd open until then. OK, or a negative errno when fd cannot be watched.
     status_t watch(int fd, DescriptorReady onReady);
-    // The same for a descriptor kept on behalf of user: it counts as one of
-    // that user's connections (ConnectionLimits), and -EMFILE says that the
-    // user's share is full.
+    // The same for a descriptor kept on behalf of user: on the socket
+    // stand-in it counts as one of that user's connections
+    // (ConnectionLimits), and -EMFILE says that the user's share is full.
     status_t watchFor(uid_t user, int fd, DescriptorReady onReady);
     void unwatch(int fd);
 

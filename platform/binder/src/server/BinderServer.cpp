@@ -122,6 +122,10 @@ status_t BinderServer::watch(int fd, DescriptorReady onReady) {
 }
 
 status_t BinderServer::watchFor(uid_t user, int fd, DescriptorReady onReady) {
+    // The driver has no connections to share out: what a user holds there
+    // is counted by the caller's own limits alone.
+    if (mDriverLoop)
+        return mDriverLoop->watch(fd, std::move(onReady));
     return mLoop->watch(fd, std::move(onReady), user);
 }
 
