@@ -25,15 +25,15 @@ namespace {
 // How names are bound to their processes, said once at start.
 const char* bindingDescription(ProcessBinding binding) {
     switch (binding) {
-    case ProcessBinding::PeerDescriptor:
-        return "names are bound to their processes by the kernel's process descriptors "
-               "(SO_PEERPIDFD)";
-    case ProcessBinding::IdAndStart:
-        return "names are bound to their processes by id and start time, read from /proc: this "
-               "kernel has no SO_PEERPIDFD";
-    case ProcessBinding::WaitingSender:
-        return "names are bound to their processes by the binder driver's sender, which waits "
-               "for the reply while the manager takes its process descriptor";
+        case ProcessBinding::PeerDescriptor:
+            return "names are bound to their processes by the kernel's process descriptors "
+                   "(SO_PEERPIDFD)";
+        case ProcessBinding::IdAndStart:
+            return "names are bound to their processes by id and start time, read from /proc: this "
+                   "kernel has no SO_PEERPIDFD";
+        case ProcessBinding::WaitingSender:
+            return "names are bound to their processes by the binder driver's sender, which waits "
+                   "for the reply while the manager takes its process descriptor";
     }
     return "";
 }
@@ -81,11 +81,11 @@ int main(int argc, char** argv) {
     // A registrant's names go the moment its process exits; the descriptor
     // held for it counts against its user's share.
     registry.setProcessWatch(
-        [&server, &registry](int descriptor, pid_t pid, uid_t uid) {
-            return server.watchFor(uid, descriptor,
-                                   [&registry, pid] { registry.dropProcess(pid); });
+        [&server, &registry](const sp<IBinder>& served, int descriptor, pid_t pid, uid_t uid) {
+            return server.watchServer(uid, served, descriptor,
+                                      [&registry, pid] { registry.dropProcess(pid); });
         },
-        [&server](int descriptor) { server.unwatch(descriptor); });
+        [&server](int descriptor) { server.unwatchServer(descriptor); });
     report(Priority::Info, bindingDescription(processBinding()));
     notifyReady();
     return serveUntilStopped(server);

@@ -89,11 +89,26 @@ void DriverThread::queue(uint32_t command, const void* payload, size_t size) {
 
 void DriverThread::sendReferenceCommand(const DriverProcess& process, uint32_t command,
                                         uint32_t handle) {
-    uint32_t words[2] = {command, handle};
+    sendCommand(process, command, &handle, sizeof handle);
+}
+
+status_t DriverThread::sendCommand(const DriverProcess& process, uint32_t command,
+                                   const void* payload, size_t size) {
+    uint8_t bytes[sizeof command + sizeof(binder_handle_cookie)];
+    if (size > sizeof bytes - sizeof command)
+        return BAD_VALUE;
+    memcpy(bytes, &command, sizeof command);
+    memcpy(bytes + sizeof command, payload, size);
     binder_write_read exchange{};
-    exchange.write_buffer = reinterpret_cast<binder_uintptr_t>(words);
-    exchange.write_size = sizeof words;
-    process.writeRead(&exchange);
+    exchange.write_buffer = reinterpret_cast<binder_uintptr_t>(bytes);
+    exchange.write_size = sizeof command + size;
+    return process.writeRead(&exchange);
+}
+
+std::vector<binder_uintptr_t> DriverThread::takeDeaths() {
+    std::vector<binder_uintptr_t> deaths;
+    deaths.swap(mDeaths);
+    return deaths;
 }
 
 status_t DriverThread::talk(uint8_t* in, size_t inSize, size_t* received) {
@@ -227,8 +242,17 @@ bool DriverThread::handleReturn(uint32_t command, const uint8_t* payload, bool o
                   sizeof object);
             return false;
         }
+        case BR_DEAD_BINDER: {
+            // Answered at once; whoever asked is told by the loop.
+            binder_uintptr_t cookie;
+            memcpy(&cookie, payload, sizeof cookie);
+            mDeaths.push_back(cookie);
+            queue(BC_DEAD_BINDER_DONE, &cookie, sizeof cookie);
+            return false;
+        }
         default:
-            // BR_NOOP, BR_RELEASE, BR_DECREFS, BR_SPAWN_LOOPER (no thread is
+            // BR_NOOP, BR_CLEAR_DEATH_NOTIFICATION_DONE, BR_RELEASE,
+            // BR_DECREFS, BR_SPAWN_LOOPER (no thread is
             // spawned beyond the limit of none), BR_OK and the like.
             return false;
     }

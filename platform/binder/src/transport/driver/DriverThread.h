@@ -56,6 +56,13 @@ public:
     // Writes one reference command on handle at once, from any thread.
     static void sendReferenceCommand(const DriverProcess& process, uint32_t command,
                                      uint32_t handle);
+    // Writes command with its payload at once, from any thread.
+    static status_t sendCommand(const DriverProcess& process, uint32_t command, const void* payload,
+                                size_t size);
+
+    // The cookies of the death notifications the driver has delivered to
+    // this thread since the last call, each already answered.
+    std::vector<binder_uintptr_t> takeDeaths();
 
     explicit DriverThread(const DriverProcess& process) : mProcess(process) {}
     ~DriverThread();
@@ -76,6 +83,7 @@ private:
 
     const DriverProcess& mProcess;
     std::vector<uint8_t> mOut;
+    std::vector<binder_uintptr_t> mDeaths;
 };
 
 }  // namespace android
