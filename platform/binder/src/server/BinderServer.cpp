@@ -48,6 +48,7 @@ status_t BinderServer::create(std::unique_ptr<BinderServer>* out) {
         if (const status_t status = DriverLoop::create(&driverLoop); status != OK)
             return status;
         DriverThread::setDispatch(dispatch);
+        DriverThread::setHold(holdObject);
         out->reset(new BinderServer(nullptr, std::move(driverLoop)));
         return OK;
     }
