@@ -6,18 +6,24 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <binder/Binder.h>
+#include <binder/BinderServer.h>
 #include <binder/IBinder.h>
 #include <binder/IServiceManager.h>
 #include <binder/Parcel.h>
 #include <utils/String16.h>
 
+#include <testsupport/process.h>
 #include <testsupport/wait.h>
 
 #include "platform_world.h"
@@ -60,19 +66,53 @@ std::vector<std::string> references(const std::vector<std::string>& state) {
     return refs;
 }
 
+// The test's binder device by name, with its state readable; empty when
+// either is missing.
+std::string deviceWithState() {
+    const char* device = getenv("TARSEL_BINDER_DEVICE");
+    struct stat unused {};
+    // The test's mount namespace is its own: debugfs mounted here stays here.
+    if (device == nullptr || (stat(kState, &unused) != 0 &&
+                              mount("debugfs", "/sys/kernel/debug", "debugfs", 0, nullptr) != 0))
+        return std::string();
+    return std::string(device).substr(std::string(device).rfind('/') + 1);
+}
+
+constexpr const char* kNoState =
+    "no binder driver (TARSEL_BINDER_DEVICE names none) or its state cannot be read (no debugfs)";
+
+std::string shown(const std::vector<std::string>& state) {
+    std::ostringstream text;
+    for (const std::string& line : state)
+        text << line << "\n";
+    return text.str();
+}
+
+// Answers every call with its code, the descriptor query with x.IHeld, and
+// says when it has gone.
+class Counted : public android::BBinder {
+public:
+    explicit Counted(std::atomic<bool>* gone) : mGone(gone) {}
+
+protected:
+    ~Counted() override { mGone->store(true); }
+    android::status_t onTransact(uint32_t code, const android::Parcel&, android::Parcel* reply,
+                                 uint32_t) override {
+        if (code == INTERFACE_TRANSACTION)
+            return reply->writeString16(android::String16("x.IHeld"));
+        return reply->writeInt32(static_cast<int32_t>(code));
+    }
+
+private:
+    std::atomic<bool>* const mGone;
+};
+
 }  // namespace
 
 TEST(DriverState, HoldsNoReferenceAfterLookupsDropsAndTheHostsEnd) {
-    const char* device = getenv("TARSEL_BINDER_DEVICE");
-    if (device == nullptr)
-        GTEST_SKIP() << "no binder driver: TARSEL_BINDER_DEVICE names none";
-    struct stat unused {};
-    // The test's mount namespace is its own: debugfs mounted here stays here.
-    if (stat(kState, &unused) != 0 &&
-        mount("debugfs", "/sys/kernel/debug", "debugfs", 0, nullptr) != 0) {
-        GTEST_SKIP() << "the binder driver's state cannot be read: no debugfs";
-    }
-    const std::string name = std::string(device).substr(std::string(device).rfind('/') + 1);
+    const std::string name = deviceWithState();
+    if (name.empty())
+        GTEST_SKIP() << kNoState;
 
     startManager();
     startHost({"a=x.IA", "b=x.IB", "c=x.IC"});
@@ -95,8 +135,39 @@ TEST(DriverState, HoldsNoReferenceAfterLookupsDropsAndTheHostsEnd) {
 
     const std::vector<std::string> state = stateOf(name);
     ASSERT_FALSE(state.empty()) << "no process of " << name << " in " << kState;
-    std::ostringstream shown;
-    for (const std::string& line : state)
-        shown << line << "\n";
-    EXPECT_EQ(references(state), std::vector<std::string>{}) << shown.str();
+    EXPECT_EQ(references(state), std::vector<std::string>{}) << shown(state);
+}
+
+// An object handed to another process lives while the driver holds
+// references to it for that process, though no holder is left here, and
+// goes once the last of them has.
+TEST(DriverState, KeepsAnObjectWhileAnotherProcessHoldsIt) {
+    const std::string name = deviceWithState();
+    if (name.empty())
+        GTEST_SKIP() << kNoState;
+    startManager();
+    std::unique_ptr<android::BinderServer> server;
+    std::string problem;
+    ASSERT_EQ(android::BinderServer::create(&server), android::OK);
+    ASSERT_EQ(server->listenForProcess(&problem), android::OK) << problem;
+    std::thread serving([&server] { server->serve(); });
+
+    std::atomic<bool> gone{false};
+    {
+        android::sp<android::IBinder> object = new Counted(&gone);
+        EXPECT_EQ(manager()->addService(android::String16("held"), object), android::OK);
+    }
+    // The manager's handle is all that keeps it.
+    EXPECT_FALSE(gone.load());
+    const testsupport::RunResult call = testsupport::run_program("service", {"call", "held", "7"});
+    EXPECT_EQ(call.status, 0) << call.err;
+    EXPECT_EQ(call.out, "Result: Parcel(i32 7)\n");
+
+    killDaemon("servicemanager");
+    EXPECT_TRUE(testsupport::wait_until([&gone] { return gone.load(); }, std::chrono::seconds(20)))
+        << "the object outlived every reference to it";
+    const std::vector<std::string> state = stateOf(name);
+    EXPECT_EQ(references(state), std::vector<std::string>{}) << shown(state);
+    server->stop();
+    serving.join();
 }

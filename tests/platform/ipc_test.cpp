@@ -129,13 +129,13 @@ TEST(Platform, StaleNamesComeFirstAndAreNotFound) {
 }
 
 TEST(Platform, NamesOfADeadHostGo) {
+    // The listing looks at no process: only the watch on the host's exit
+    // (its death notification on the driver) takes its names away.
     startManager();
-    startHost({"keep=x.IK"});
     startHost({"a=x.IA", "b=x.IB"});
-    const pid_t host = android::servingProcess(service("a"));
-    if (host == android::kServedThroughDriver)
-        GTEST_SKIP() << "the binder driver does not say which process serves a binder";
+    const pid_t host = daemonPid("servicehost");
     ASSERT_GT(host, 0);
+    startHost({"keep=x.IK"});
     ASSERT_EQ(kill(host, SIGKILL), 0);
     testsupport::wait_until([] { return listedNames().size() == 1; }, std::chrono::seconds(20));
     EXPECT_EQ(listedNames(), std::vector<std::string>{"keep"});

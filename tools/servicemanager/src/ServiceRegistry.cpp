@@ -59,7 +59,7 @@ status_t ServiceRegistry::add(const std::u16string& name, const sp<IBinder>& bin
     }
     if (!withinLimits(registrant.uid, name))
         return protocol::kOverLimit;
-    const status_t held = holdProcess(registrant);
+    const status_t held = holdProcess(registrant, binder);
     if (held != OK)
         return held;
     Process& process = mProcesses[registrant.pid];
@@ -98,18 +98,20 @@ bool ServiceRegistry::withinLimits(uid_t uid, const std::u16string& name) const 
            found->second.bytes + bytesOf(name) <= protocol::kMaxNameBytesPerUser;
 }
 
-status_t ServiceRegistry::holdProcess(Registrant& registrant) {
+status_t ServiceRegistry::holdProcess(Registrant& registrant, const sp<IBinder>& served) {
     if (mProcesses.count(registrant.pid) != 0)
         return OK;
     // Held only once its exit is watched: a name whose process could not be
     // watched would outlive it.
     if (mWatch) {
-        const status_t watched = mWatch(registrant.process.get(), registrant.pid, registrant.uid);
+        const status_t watched =
+            mWatch(served, registrant.process.get(), registrant.pid, registrant.uid);
         if (watched != OK)
             return watched;
     }
     Process& process = mProcesses[registrant.pid];
     process.descriptor = std::move(registrant.process);
+    process.served = served;
     process.uid = registrant.uid;
     return OK;
 }

@@ -30,10 +30,13 @@ public:
         UniqueFd process;
         uid_t uid = 0;
     };
-    // Told of each process descriptor held, and of each let go (before it
-    // is closed), so that its exit can be watched and the descriptor counted
-    // against uid's share of the manager (-EMFILE when it is full).
-    using ProcessWatch = std::function<status_t(int descriptor, pid_t pid, uid_t uid)>;
+    // Told of each process descriptor held, with the binder of the
+    // process's first registration, and of each let go (before it is closed,
+    // while that binder is still held), so that the exit of the process that
+    // serves it can be watched and the descriptor counted against uid's
+    // share of the manager (-EMFILE when it is full).
+    using ProcessWatch =
+        std::function<status_t(const sp<IBinder>& served, int descriptor, pid_t pid, uid_t uid)>;
     using ProcessUnwatch = std::function<void(int descriptor)>;
 
     void setProcessWatch(ProcessWatch watch, ProcessUnwatch unwatch);
@@ -66,6 +69,7 @@ private:
     };
     struct Process {
         UniqueFd descriptor;
+        sp<IBinder> served;  // what its exit is watched through
         uid_t uid = 0;
         std::vector<std::u16string> names;
     };
@@ -83,7 +87,7 @@ private:
     void release(const std::u16string& name, pid_t holder);
     // The registrant's process held and watched (once); the watch's failure
     // otherwise.
-    status_t holdProcess(Registrant& registrant);
+    status_t holdProcess(Registrant& registrant, const sp<IBinder>& served);
 
     uint64_t mLastNumber = 0;
     std::map<uint64_t, std::u16string> mOrder;

@@ -81,11 +81,11 @@ int main(int argc, char** argv) {
     // A registrant's names go the moment its process exits; the descriptor
     // held for it counts against its user's share.
     registry.setProcessWatch(
-        [&server, &registry](int descriptor, pid_t pid, uid_t uid) {
-            return server.watchFor(uid, descriptor,
-                                   [&registry, pid] { registry.dropProcess(pid); });
+        [&server, &registry](const sp<IBinder>& served, int descriptor, pid_t pid, uid_t uid) {
+            return server.watchServer(uid, served, descriptor,
+                                      [&registry, pid] { registry.dropProcess(pid); });
         },
-        [&server](int descriptor) { server.unwatch(descriptor); });
+        [&server](int descriptor) { server.unwatchServer(descriptor); });
     report(Priority::Info, bindingDescription(processBinding()));
     notifyReady();
     return serveUntilStopped(server);

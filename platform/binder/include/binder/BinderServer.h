@@ -57,11 +57,19 @@ public:
     // that arrives with it is answered, until unwatch(fd). The caller keeps
     // fd open until then. OK, or a negative errno when fd cannot be watched.
     status_t watch(int fd, DescriptorReady onReady);
-    // The same for a descriptor kept on behalf of user: on the socket
-    // stand-in it counts as one of that user's connections
-    // (ConnectionLimits), and -EMFILE says that the user's share is full.
-    status_t watchFor(uid_t user, int fd, DescriptorReady onReady);
     void unwatch(int fd);
+
+    // Calls onGone in the loop once the process that serves binder is gone,
+    // until unwatchServer(process). process is a descriptor of that process
+    // (callingProcess() of the one that handed binder over), which the
+    // caller keeps open until then, and a reference to binder with it. On
+    // the socket stand-in the descriptor is watched, as one of user's
+    // connections (ConnectionLimits: -EMFILE says that the user's share is
+    // full); on the binder driver, the driver's death notification on binder
+    // tells. OK, or a negative errno when it cannot be watched.
+    status_t watchServer(uid_t user, const sp<IBinder>& binder, int process,
+                         DescriptorReady onGone);
+    void unwatchServer(int process);
 
     // Serves until stop() is called; returns OK or a negative errno.
     status_t serve();

@@ -51,12 +51,42 @@ void ObjectTable::forget(const BBinder* binder) {
     mCookieOf.erase(known);
 }
 
+void ObjectTable::hold(uint32_t cookie) {
+    sp<BBinder> object = find(cookie);
+    if (object == nullptr)
+        return;
+    std::lock_guard<std::mutex> lock(mLock);
+    Held& held = mHeld[cookie];
+    held.object = object;
+    ++held.count;
+}
+
+void ObjectTable::letGo(uint32_t cookie) {
+    // The last reference may end the object, whose end takes the lock.
+    sp<BBinder> last;
+    std::lock_guard<std::mutex> lock(mLock);
+    auto found = mHeld.find(cookie);
+    if (found == mHeld.end())
+        return;
+    if (--found->second.count == 0) {
+        last = std::move(found->second.object);
+        mHeld.erase(found);
+    }
+}
+
 status_t dispatch(uint32_t cookie, uint32_t code, const Parcel& data, Parcel* reply,
                   uint32_t flags) {
     sp<BBinder> target = ObjectTable::instance().find(cookie);
     if (target == nullptr)
         return DEAD_OBJECT;
     return target->transact(code, data, reply, flags);
+}
+
+void holdObject(uint32_t cookie, bool hold) {
+    if (hold)
+        ObjectTable::instance().hold(cookie);
+    else
+        ObjectTable::instance().letGo(cookie);
 }
 
 }  // namespace android

@@ -9,6 +9,7 @@
 #include <utils/StatusText.h>
 
 #include "objects/ObjectTable.h"
+#include "objects/References.h"
 #include "server/ServerLoop.h"
 #include "transport/driver/DriverLoop.h"
 #include "transport/driver/DriverProcess.h"
@@ -47,6 +48,7 @@ status_t BinderServer::create(std::unique_ptr<BinderServer>* out) {
         if (const status_t status = DriverLoop::create(&driverLoop); status != OK)
             return status;
         DriverThread::setDispatch(dispatch);
+        DriverThread::setHold(holdObject);
         out->reset(new BinderServer(nullptr, std::move(driverLoop)));
         return OK;
     }
@@ -121,19 +123,31 @@ status_t BinderServer::watch(int fd, DescriptorReady onReady) {
     return mLoop->watch(fd, std::move(onReady));
 }
 
-status_t BinderServer::watchFor(uid_t user, int fd, DescriptorReady onReady) {
-    // The driver has no connections to share out: what a user holds there
-    // is counted by the caller's own limits alone.
-    if (mDriverLoop)
-        return mDriverLoop->watch(fd, std::move(onReady));
-    return mLoop->watch(fd, std::move(onReady), user);
-}
-
 void BinderServer::unwatch(int fd) {
     if (mDriverLoop)
         mDriverLoop->unwatch(fd);
     else
         mLoop->unwatch(fd);
+}
+
+status_t BinderServer::watchServer(uid_t user, const sp<IBinder>& binder, int process,
+                                   DescriptorReady onGone) {
+    if (!mDriverLoop)
+        return mLoop->watch(process, std::move(onGone), user);
+    ObjectRef ref;
+    if (binder == nullptr || !toObjectRef(binder, &ref))
+        return BAD_TYPE;
+    // An object of this process's own lives as long as the watcher does.
+    if (ref.process != 0)
+        return OK;
+    return mDriverLoop->watchDeath(process, ref.object, std::move(onGone));
+}
+
+void BinderServer::unwatchServer(int process) {
+    if (mDriverLoop)
+        mDriverLoop->unwatchDeath(process);
+    else
+        mLoop->unwatch(process);
 }
 
 status_t BinderServer::serve() {

@@ -62,6 +62,12 @@ public:
 using Dispatch = status_t (*)(uint32_t cookie, uint32_t code, const Parcel& data, Parcel* reply,
                               uint32_t flags);
 
+// A transport whose peers count their references to this process's objects
+// tells the objects layer when the first strong one is taken (hold true) and
+// when the last goes (holdObject() in objects/), so that the object named by
+// cookie lives while another process may call it.
+using HoldObject = void (*)(uint32_t cookie, bool hold);
+
 // This process's transport, chosen once, on first use.
 Transport& processTransport();
 

@@ -54,6 +54,48 @@ void DriverLoop::unwatch(int fd) {
     mWatched.erase(fd);
 }
 
+status_t DriverLoop::watchDeath(int key, uint32_t handle, DescriptorReady onGone) {
+    const DriverTransport* transport = driverTransport();
+    if (transport == nullptr || transport->process() == nullptr)
+        return NO_INIT;
+    unwatchDeath(key);
+    const binder_handle_cookie request{handle, ++mLastCookie};
+    if (const status_t status = DriverThread::sendCommand(
+            *transport->process(), BC_REQUEST_DEATH_NOTIFICATION, &request, sizeof request);
+        status != OK) {
+        return status;
+    }
+    mDeathWatches[request.cookie] = DeathWatch{key, handle, std::move(onGone)};
+    mDeathCookieOf[key] = request.cookie;
+    return OK;
+}
+
+void DriverLoop::unwatchDeath(int key) {
+    auto cookie = mDeathCookieOf.find(key);
+    if (cookie == mDeathCookieOf.end())
+        return;
+    auto watch = mDeathWatches.find(cookie->second);
+    const binder_handle_cookie request{watch->second.handle, cookie->second};
+    DriverThread::sendCommand(*driverTransport()->process(), BC_CLEAR_DEATH_NOTIFICATION, &request,
+                              sizeof request);
+    mDeathWatches.erase(watch);
+    mDeathCookieOf.erase(cookie);
+}
+
+void DriverLoop::reportDeaths(const std::vector<binder_uintptr_t>& cookies) {
+    for (const binder_uintptr_t cookie : cookies) {
+        auto watch = mDeathWatches.find(cookie);
+        if (watch == mDeathWatches.end())
+            continue;
+        // Forgotten before the watcher is told, so that its unwatchDeath
+        // clears nothing: the notification has been answered.
+        const DescriptorReady onGone = std::move(watch->second.onGone);
+        mDeathCookieOf.erase(watch->second.key);
+        mDeathWatches.erase(watch);
+        onGone();
+    }
+}
+
 status_t DriverLoop::run() {
     DriverTransport* transport = driverTransport();
     DriverThread* thread = DriverThread::current();
@@ -100,6 +142,7 @@ status_t DriverLoop::run() {
             if (status_t status = thread->serveWaiting(); status != OK)
                 return status;
         }
+        reportDeaths(thread->takeDeaths());
     }
     return OK;
 }

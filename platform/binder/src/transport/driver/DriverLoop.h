@@ -1,9 +1,12 @@
 #pragma once
 
+#include <linux/android/binder.h>
+
 #include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include <utils/Errors.h>
 #include <utils/UniqueFd.h>
@@ -26,12 +29,26 @@ public:
     // that came with it.
     status_t watch(int fd, DescriptorReady onReady);
     void unwatch(int fd);
+    // Calls onGone in the loop once the driver says that the process serving
+    // handle is gone (its death notification), until unwatchDeath(key). The
+    // caller keeps its reference on handle until then.
+    status_t watchDeath(int key, uint32_t handle, DescriptorReady onGone);
+    void unwatchDeath(int key);
     // Serves on the calling thread until stop().
     status_t run();
     // Async-signal-safe.
     void stop();
 
 private:
+    struct DeathWatch {
+        int key = 0;
+        uint32_t handle = 0;
+        DescriptorReady onGone;
+    };
+
+    // Tells the watchers of the deaths the driver has delivered.
+    void reportDeaths(const std::vector<binder_uintptr_t>& cookies);
+
     DriverLoop(UniqueFd epoll, UniqueFd wakeRead, UniqueFd wakeWrite)
         : mEpoll(std::move(epoll)),
           mWakeRead(std::move(wakeRead)),
@@ -42,6 +59,11 @@ private:
     UniqueFd mWakeWrite;
     std::atomic<bool> mStopRequested{false};
     std::map<int, DescriptorReady> mWatched;
+    // By cookie, which is never used twice: the driver may deliver a death
+    // for one whose notification was cleared a moment before.
+    std::map<binder_uintptr_t, DeathWatch> mDeathWatches;
+    std::map<int, binder_uintptr_t> mDeathCookieOf;
+    binder_uintptr_t mLastCookie = 0;
 };
 
 }  // namespace android

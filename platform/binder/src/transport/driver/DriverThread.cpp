@@ -29,6 +29,7 @@ binder_uintptr_t driverPointer(const void* pointer) {
 constexpr size_t kReadSize = 256;
 
 std::atomic<Dispatch> gDispatch{nullptr};
+std::atomic<HoldObject> gHold{nullptr};
 thread_local CallingPeer gCaller;
 
 uint32_t self() {
@@ -82,6 +83,10 @@ void DriverThread::setDispatch(Dispatch dispatch) {
     gDispatch.store(dispatch);
 }
 
+void DriverThread::setHold(HoldObject hold) {
+    gHold.store(hold);
+}
+
 CallingPeer DriverThread::caller() {
     return gCaller;
 }
@@ -96,11 +101,27 @@ void DriverThread::queue(uint32_t command, const void* payload, size_t size) {
 
 void DriverThread::sendReferenceCommand(const DriverProcess& process, uint32_t command,
                                         uint32_t handle) {
-    uint32_t words[2] = {command, handle};
+    sendCommand(process, command, &handle, sizeof handle);
+}
+
+status_t DriverThread::sendCommand(const DriverProcess& process, uint32_t command,
+                                   const void* payload, size_t size) {
+    // The largest payload written this way.
+    uint8_t bytes[sizeof command + sizeof(binder_ptr_cookie)];
+    if (size > sizeof bytes - sizeof command)
+        return BAD_VALUE;
+    memcpy(bytes, &command, sizeof command);
+    memcpy(bytes + sizeof command, payload, size);
     binder_write_read exchange{};
-    exchange.write_buffer = driverPointer(words);
-    exchange.write_size = sizeof words;
-    process.writeRead(&exchange);
+    exchange.write_buffer = driverPointer(bytes);
+    exchange.write_size = sizeof command + size;
+    return process.writeRead(&exchange);
+}
+
+std::vector<binder_uintptr_t> DriverThread::takeDeaths() {
+    std::vector<binder_uintptr_t> deaths;
+    deaths.swap(mDeaths);
+    return deaths;
 }
 
 status_t DriverThread::talk(uint8_t* in, size_t inSize, size_t* received) {
@@ -227,20 +248,44 @@ bool DriverThread::handleReturn(uint32_t command, const uint8_t* payload, bool o
             return false;
         }
         case BR_INCREFS:
-        case BR_ACQUIRE: {
-            // The driver's counts on a local object are acknowledged; the
-            // object's own holders keep it.
+        case BR_ACQUIRE:
+        case BR_RELEASE:
+        case BR_DECREFS: {
             binder_ptr_cookie object;
             memcpy(&object, payload, sizeof object);
-            queue(command == BR_INCREFS ? BC_INCREFS_DONE : BC_ACQUIRE_DONE, &object,
-                  sizeof object);
+            holdForDriver(command, object);
+            return false;
+        }
+        case BR_DEAD_BINDER: {
+            // Answered at once; whoever asked is told by the loop.
+            binder_uintptr_t cookie;
+            memcpy(&cookie, payload, sizeof cookie);
+            mDeaths.push_back(cookie);
+            queue(BC_DEAD_BINDER_DONE, &cookie, sizeof cookie);
             return false;
         }
         default:
-            // BR_NOOP, BR_RELEASE, BR_DECREFS, BR_SPAWN_LOOPER (no thread is
-            // spawned beyond the limit of none), BR_OK and the like.
+            // BR_NOOP, BR_CLEAR_DEATH_NOTIFICATION_DONE, BR_SPAWN_LOOPER
+            // (no thread is spawned beyond the limit of none), BR_OK and the
+            // like.
             return false;
     }
+}
+
+void DriverThread::holdForDriver(uint32_t command, const binder_ptr_cookie& object) {
+    // While other processes hold strong references, the object is held for
+    // them. A weak one only names it, which its cookie does safely whatever
+    // becomes of the object: no hold.
+    const HoldObject hold = gHold.load();
+    if (hold != nullptr && object.cookie <= UINT32_MAX &&
+        (command == BR_ACQUIRE || command == BR_RELEASE)) {
+        hold(static_cast<uint32_t>(object.cookie), command == BR_ACQUIRE);
+    }
+    // Written at once: until it is acknowledged the driver holds a count of
+    // its own on the object, and this thread may not talk to it again.
+    if (command == BR_ACQUIRE || command == BR_INCREFS)
+        sendCommand(mProcess, command == BR_ACQUIRE ? BC_ACQUIRE_DONE : BC_INCREFS_DONE, &object,
+                    sizeof object);
 }
 
 void DriverThread::serveTransaction(const binder_transaction_data& transaction) {

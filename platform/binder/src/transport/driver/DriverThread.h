@@ -31,6 +31,8 @@ public:
 
     // Where incoming transactions go, set by the server before it serves.
     static void setDispatch(Dispatch dispatch);
+    // What holds local objects for the driver's references, set with it.
+    static void setHold(HoldObject hold);
 
     // Sends a transaction to handle and waits for its answer: the reply, the
     // status of an error reply, DEAD_OBJECT when the target is gone,
@@ -56,6 +58,13 @@ public:
     // Writes one reference command on handle at once, from any thread.
     static void sendReferenceCommand(const DriverProcess& process, uint32_t command,
                                      uint32_t handle);
+    // Writes command with its payload at once, from any thread.
+    static status_t sendCommand(const DriverProcess& process, uint32_t command, const void* payload,
+                                size_t size);
+
+    // The cookies of the death notifications the driver has delivered to
+    // this thread since the last call, each already answered.
+    std::vector<binder_uintptr_t> takeDeaths();
 
     explicit DriverThread(const DriverProcess& process) : mProcess(process) {}
     ~DriverThread();
@@ -69,6 +78,9 @@ private:
     bool handleReturn(uint32_t command, const uint8_t* payload, bool oneWay, status_t* result,
                       Parcel* reply);
     void serveTransaction(const binder_transaction_data& transaction);
+    // Takes or gives back the hold of the driver's references on a local
+    // object, and acknowledges what the driver asks to be.
+    void holdForDriver(uint32_t command, const binder_ptr_cookie& object);
     // Replies to the transaction that came in buffer received, then gives
     // the buffer back.
     void sendReply(const Parcel& reply, status_t status, binder_uintptr_t received);
@@ -76,6 +88,7 @@ private:
 
     const DriverProcess& mProcess;
     std::vector<uint8_t> mOut;
+    std::vector<binder_uintptr_t> mDeaths;
 };
 
 }  // namespace android
