@@ -46,6 +46,12 @@ void startManagerWithManyNames(const std::vector<std::string>& extra = {}) {
     startManager(arguments);
 }
 
+// Unread replies kept for as long as a test takes, however slow the build
+// (a sanitizer's): none goes for its deadline before the last request comes.
+void startManagerKeepingUnreadReplies() {
+    startManagerWithManyNames({"--request-deadline", "600000"});
+}
+
 // A reply's header: false when the connection ends first.
 bool readHeader(int fd, uint8_t (&header)[testsupport::wire::kHeaderSize]) {
     return recv(fd, header, sizeof header, MSG_WAITALL) == static_cast<ssize_t>(sizeof header);
@@ -59,9 +65,7 @@ TEST(UnreadReplies, AUserWhoseShareIsFullGetsAShortReply) {
     SKIP_ON_BINDER_DRIVER();
     if (!testsupport::can_act_as(testsupport::kNobody))
         TARSEL_SKIP(kRealRoot, "acting as another user, whom a user namespace does not map");
-    // Unread replies kept for as long as the test takes, however slow the
-    // build: none may go for its deadline before the last request comes.
-    startManagerWithManyNames({"--request-deadline", "600000"});
+    startManagerKeepingUnreadReplies();
     const std::string address = testsupport::wire::manager_address();
     const int outcome = testsupport::in_child_as(testsupport::kNobody, [&] {
         // Twice the pages the share holds, none of them read.
@@ -120,7 +124,7 @@ std::vector<uint32_t> holdUnreadPages(const std::string& address, size_t count,
 TEST(UnreadReplies, UsersTogetherPastTheirTotalGetShortRepliesAndRootDoesNot) {
     if (!testsupport::can_act_as(testsupport::kNobody))
         TARSEL_SKIP(kRealRoot, "acting as another user, whom a user namespace does not map");
-    startManagerWithManyNames();
+    startManagerKeepingUnreadReplies();
     const std::string address = testsupport::wire::manager_address();
     const android::ConnectionLimits limits;
     const size_t others = limits.pendingBytesOfAllUsers - limits.pendingBytesKeptForTrusted;
