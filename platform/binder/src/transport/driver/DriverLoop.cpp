@@ -1,10 +1,12 @@
 #include "transport/driver/DriverLoop.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/epoll.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <mutex>
 #include <vector>
 
 #include <utils/Descriptor.h>
@@ -18,6 +20,12 @@ namespace android {
 namespace {
 
 constexpr int kEventsPerWake = 64;
+
+// The loop that serves, told of the deaths any looper meets. Under
+// DriverThread::serveLock().
+DriverLoop* gServing = nullptr;
+
+using ServeGuard = std::lock_guard<std::recursive_mutex>;
 
 }  // namespace
 
@@ -35,11 +43,16 @@ status_t DriverLoop::create(std::unique_ptr<DriverLoop>* out) {
     }
     if (const status_t status = takeDescriptor(ends[1], &wakeWrite); status != OK)
         return status;
-    out->reset(new DriverLoop(std::move(epoll), std::move(wakeRead), std::move(wakeWrite)));
+    const DriverTransport* transport = driverTransport();
+    const int device =
+        transport != nullptr && transport->process() != nullptr ? transport->process()->fd() : -1;
+    out->reset(
+        new DriverLoop(std::move(epoll), std::move(wakeRead), std::move(wakeWrite), device));
     return OK;
 }
 
 status_t DriverLoop::watch(int fd, DescriptorReady onReady) {
+    const ServeGuard serving(DriverThread::serveLock());
     epoll_event event{};
     event.events = EPOLLIN;
     event.data.fd = fd;
@@ -50,6 +63,7 @@ status_t DriverLoop::watch(int fd, DescriptorReady onReady) {
 }
 
 void DriverLoop::unwatch(int fd) {
+    const ServeGuard serving(DriverThread::serveLock());
     epoll_ctl(mEpoll.get(), EPOLL_CTL_DEL, fd, nullptr);
     mWatched.erase(fd);
 }
@@ -58,6 +72,7 @@ status_t DriverLoop::watchDeath(int key, uint32_t handle, DescriptorReady onGone
     const DriverTransport* transport = driverTransport();
     if (transport == nullptr || transport->process() == nullptr)
         return NO_INIT;
+    const ServeGuard serving(DriverThread::serveLock());
     unwatchDeath(key);
     const binder_handle_cookie request{handle, ++mLastCookie};
     if (const status_t status = DriverThread::sendCommand(
@@ -71,6 +86,7 @@ status_t DriverLoop::watchDeath(int key, uint32_t handle, DescriptorReady onGone
 }
 
 void DriverLoop::unwatchDeath(int key) {
+    const ServeGuard serving(DriverThread::serveLock());
     auto cookie = mDeathCookieOf.find(key);
     if (cookie == mDeathCookieOf.end())
         return;
@@ -83,6 +99,7 @@ void DriverLoop::unwatchDeath(int key) {
 }
 
 void DriverLoop::reportDeaths(const std::vector<binder_uintptr_t>& cookies) {
+    const ServeGuard serving(DriverThread::serveLock());
     for (const binder_uintptr_t cookie : cookies) {
         auto watch = mDeathWatches.find(cookie);
         if (watch == mDeathWatches.end())
@@ -113,6 +130,25 @@ status_t DriverLoop::run() {
     event.data.fd = mWakeRead.get();
     if (epoll_ctl(mEpoll.get(), EPOLL_CTL_ADD, mWakeRead.get(), &event) != 0)
         return -errno;
+    {
+        const ServeGuard serving(DriverThread::serveLock());
+        gServing = this;
+        DriverThread::setServing(true);
+    }
+    const status_t status = serveUntilStopped(*thread, device);
+    {
+        // Waits for the calls being served: none begins after this.
+        const ServeGuard serving(DriverThread::serveLock());
+        gServing = nullptr;
+        DriverThread::setServing(false);
+    }
+    epoll_ctl(mEpoll.get(), EPOLL_CTL_DEL, device, nullptr);
+    epoll_ctl(mEpoll.get(), EPOLL_CTL_DEL, mWakeRead.get(), nullptr);
+    thread->exitLooper();
+    return status;
+}
+
+status_t DriverLoop::serveUntilStopped(DriverThread& thread, int device) {
     epoll_event events[kEventsPerWake];
     while (!mStopRequested.load()) {
         const int ready = epoll_wait(mEpoll.get(), events, kEventsPerWake, -1);
@@ -131,20 +167,47 @@ status_t DriverLoop::run() {
                 driverWork = true;
             } else if (fd == mWakeRead.get()) {
                 woken = true;
-            } else if (auto found = mWatched.find(fd); found != mWatched.end()) {
-                const DescriptorReady onReady = found->second;
-                onReady();
+            } else {
+                const ServeGuard serving(DriverThread::serveLock());
+                if (auto found = mWatched.find(fd); found != mWatched.end()) {
+                    const DescriptorReady onReady = found->second;
+                    onReady();
+                }
             }
         }
         if (woken)
             return OK;
         if (driverWork) {
-            if (status_t status = thread->serveWaiting(); status != OK)
+            if (status_t status = thread.serveWaiting(mStopRequested); status != OK)
                 return status;
         }
-        reportDeaths(thread->takeDeaths());
+        afterWork(thread);
     }
     return OK;
+}
+
+void DriverLoop::afterWork(DriverThread& thread) {
+    if (thread.takeSpawnRequest()) {
+        pthread_t spawned;
+        // Without it the driver asks for no other: the loopers there serve.
+        if (pthread_create(&spawned, nullptr, serveSpawned, nullptr) == 0)
+            pthread_detach(spawned);
+    }
+    const std::vector<binder_uintptr_t> deaths = thread.takeDeaths();
+    if (deaths.empty())
+        return;
+    const ServeGuard serving(DriverThread::serveLock());
+    if (gServing != nullptr)
+        gServing->reportDeaths(deaths);
+}
+
+void* DriverLoop::serveSpawned(void*) {
+    DriverThread* thread = DriverThread::current();
+    thread->registerLooper();
+    while (thread->serveNext() == OK)
+        afterWork(*thread);
+    thread->exitLooper();
+    return nullptr;
 }
 
 void DriverLoop::stop() {
@@ -152,6 +215,14 @@ void DriverLoop::stop() {
     const char byte = 0;
     if (write(mWakeWrite.get(), &byte, 1) < 0) {
         // Full already: the loop wakes anyway.
+    }
+    // The loop's thread may be waiting in a read of the driver's, when
+    // another looper took the work it saw: closing a copy of the device
+    // flushes it, which ends the read of every thread of this process.
+    if (mDevice >= 0) {
+        const int copy = fcntl(mDevice, F_DUPFD_CLOEXEC, 3);
+        if (copy >= 0)
+            close(copy);
     }
 }
 

@@ -13,9 +13,16 @@
 
 namespace android {
 
+class DriverThread;
+
 // What BinderServer runs on the binder driver: one looper thread that waits
 // in epoll for the driver's work, for the descriptors it is asked to watch,
-// and for a wake that stops it.
+// and for a wake that stops it; and the loopers the driver asks for, which
+// wait in the driver itself, each read of theirs writing the reply before.
+// Those stay, blocked in the driver, until the process exits: they use only
+// what lives as long as the process, and serve no call once the loop has
+// ended. Every watcher runs under DriverThread::serveLock(), on whichever
+// thread the driver told.
 class DriverLoop {
 public:
     using DescriptorReady = std::function<void()>;
@@ -48,15 +55,23 @@ private:
 
     // Tells the watchers of the deaths the driver has delivered.
     void reportDeaths(const std::vector<binder_uintptr_t>& cookies);
+    status_t serveUntilStopped(DriverThread& thread, int device);
+    // What a looper does after each piece of the driver's work: starts the
+    // looper the driver asked for, tells the serving loop of deaths.
+    static void afterWork(DriverThread& thread);
+    static void* serveSpawned(void* unused);
 
-    DriverLoop(UniqueFd epoll, UniqueFd wakeRead, UniqueFd wakeWrite)
+    DriverLoop(UniqueFd epoll, UniqueFd wakeRead, UniqueFd wakeWrite, int device)
         : mEpoll(std::move(epoll)),
           mWakeRead(std::move(wakeRead)),
-          mWakeWrite(std::move(wakeWrite)) {}
+          mWakeWrite(std::move(wakeWrite)),
+          mDevice(device) {}
 
     UniqueFd mEpoll;
     UniqueFd mWakeRead;
     UniqueFd mWakeWrite;
+    // The binder device, open for the life of the process; -1 without one.
+    const int mDevice;
     std::atomic<bool> mStopRequested{false};
     std::map<int, DescriptorReady> mWatched;
     // By cookie, which is never used twice: the driver may deliver a death

@@ -16,8 +16,9 @@ namespace android {
 class DriverProcess {
 public:
     // Looper threads the driver may ask this process to start, beyond the one
-    // that serves from the event loop.
-    static constexpr uint32_t kMaxSpawnedLoopers = 0;
+    // that serves from the event loop: enough for a few callers at once, few
+    // enough that an idle daemon costs little.
+    static constexpr uint32_t kMaxSpawnedLoopers = 4;
     // The mapped receive buffer: what transactions to this process may hold
     // at once (the driver keeps half of it for one-way ones).
     static constexpr size_t kReceiveBufferSize = 4 * 1024 * 1024;

@@ -31,6 +31,8 @@ constexpr size_t kReadSize = 256;
 std::atomic<Dispatch> gDispatch{nullptr};
 std::atomic<HoldObject> gHold{nullptr};
 thread_local CallingPeer gCaller;
+// Under DriverThread::serveLock().
+bool gServing = false;
 
 uint32_t self() {
     return static_cast<uint32_t>(currentProcess());
@@ -71,12 +73,18 @@ DriverThread* DriverThread::current() {
 
 DriverThread::~DriverThread() {
     // Buffers still held go back before the thread does.
-    if (!mOut.empty()) {
-        binder_write_read exchange{};
-        exchange.write_buffer = driverPointer(mOut.data());
-        exchange.write_size = mOut.size();
-        mProcess.writeRead(&exchange);
-    }
+    if (!mOut.empty())
+        flush();
+}
+
+std::recursive_mutex& DriverThread::serveLock() {
+    // Never destroyed: a looper may still be served while statics go.
+    static auto* lock = new std::recursive_mutex;
+    return *lock;
+}
+
+void DriverThread::setServing(bool serving) {
+    gServing = serving;
 }
 
 void DriverThread::setDispatch(Dispatch dispatch) {
@@ -111,7 +119,8 @@ status_t DriverThread::sendCommand(const DriverProcess& process, uint32_t comman
     if (size > sizeof bytes - sizeof command)
         return BAD_VALUE;
     memcpy(bytes, &command, sizeof command);
-    memcpy(bytes + sizeof command, payload, size);
+    if (size != 0)
+        memcpy(bytes + sizeof command, payload, size);
     binder_write_read exchange{};
     exchange.write_buffer = driverPointer(bytes);
     exchange.write_size = sizeof command + size;
@@ -132,8 +141,19 @@ status_t DriverThread::talk(uint8_t* in, size_t inSize, size_t* received) {
     exchange.read_size = inSize;
     const status_t status = mProcess.writeRead(&exchange);
     mOut.erase(mOut.begin(), mOut.begin() + static_cast<ptrdiff_t>(exchange.write_consumed));
+    if (mOut.empty())
+        mReplyQueued = false;
     *received = static_cast<size_t>(exchange.read_consumed);
     return status;
+}
+
+void DriverThread::flush() {
+    size_t unused = 0;
+    // What the driver refused is dropped: written again it would fail again.
+    if (talk(nullptr, 0, &unused) != OK) {
+        mOut.clear();
+        mReplyQueued = false;
+    }
 }
 
 status_t DriverThread::transact(uint32_t handle, uint32_t code, const Parcel& data, Parcel* reply,
@@ -264,10 +284,12 @@ bool DriverThread::handleReturn(uint32_t command, const uint8_t* payload, bool o
             queue(BC_DEAD_BINDER_DONE, &cookie, sizeof cookie);
             return false;
         }
+        case BR_SPAWN_LOOPER:
+            // Started by the loop this thread serves for.
+            mSpawnRequested = true;
+            return false;
         default:
-            // BR_NOOP, BR_CLEAR_DEATH_NOTIFICATION_DONE, BR_SPAWN_LOOPER
-            // (no thread is spawned beyond the limit of none), BR_OK and the
-            // like.
+            // BR_NOOP, BR_CLEAR_DEATH_NOTIFICATION_DONE, BR_OK and the like.
             return false;
     }
 }
@@ -279,6 +301,7 @@ void DriverThread::holdForDriver(uint32_t command, const binder_ptr_cookie& obje
     const HoldObject hold = gHold.load();
     if (hold != nullptr && object.cookie <= UINT32_MAX &&
         (command == BR_ACQUIRE || command == BR_RELEASE)) {
+        const std::lock_guard<std::recursive_mutex> serving(serveLock());
         hold(static_cast<uint32_t>(object.cookie), command == BR_ACQUIRE);
     }
     // Written at once: until it is acknowledged the driver holds a count of
@@ -296,10 +319,15 @@ void DriverThread::serveTransaction(const binder_transaction_data& transaction) 
     if (status == OK && (dispatch == nullptr || transaction.cookie > UINT32_MAX)) {
         status = DEAD_OBJECT;
     } else if (status == OK) {
-        CallerScope scope(
-            CallingPeer{transaction.sender_pid, static_cast<uint32_t>(transaction.sender_euid)});
-        status = dispatch(static_cast<uint32_t>(transaction.cookie), transaction.code, data, &reply,
-                          transaction.flags);
+        const std::lock_guard<std::recursive_mutex> serving(serveLock());
+        if (mSpawned && !gServing) {
+            status = DEAD_OBJECT;
+        } else {
+            CallerScope scope(CallingPeer{transaction.sender_pid,
+                                          static_cast<uint32_t>(transaction.sender_euid)});
+            status = dispatch(static_cast<uint32_t>(transaction.cookie), transaction.code, data,
+                              &reply, transaction.flags);
+        }
     }
     if ((transaction.flags & TF_ONE_WAY) == 0)
         sendReply(reply, status, transaction.data.ptr.buffer);
@@ -308,35 +336,33 @@ void DriverThread::serveTransaction(const binder_transaction_data& transaction) 
 }
 
 void DriverThread::sendReply(const Parcel& reply, status_t status, binder_uintptr_t received) {
-    std::vector<uint8_t> bytes;
-    std::vector<binder_size_t> offsets;
+    // One reply at a time points into the thread's bytes.
+    if (mReplyQueued)
+        flush();
     // The platform's limit, whichever transport carries the reply.
     if (status == OK && reply.dataSize() > kMaxPayloadSize)
         status = FAILED_TRANSACTION;
     if (status == OK)
-        status = driver_parcel::encode(reply, self(), &bytes, &offsets);
+        status = driver_parcel::encode(reply, self(), &mReplyBytes, &mReplyOffsets);
     binder_transaction_data transaction{};
-    int32_t code = status;
+    mReplyCode = status;
     if (status == OK) {
-        transaction.data_size = bytes.size();
-        transaction.offsets_size = offsets.size() * sizeof(binder_size_t);
-        transaction.data.ptr.buffer = driverPointer(bytes.data());
-        transaction.data.ptr.offsets = driverPointer(offsets.data());
+        transaction.data_size = mReplyBytes.size();
+        transaction.offsets_size = mReplyOffsets.size() * sizeof(binder_size_t);
+        transaction.data.ptr.buffer = driverPointer(mReplyBytes.data());
+        transaction.data.ptr.offsets = driverPointer(mReplyOffsets.data());
     } else {
         transaction.flags = TF_STATUS_CODE;
-        transaction.data_size = sizeof code;
-        transaction.data.ptr.buffer = driverPointer(&code);
+        transaction.data_size = sizeof mReplyCode;
+        transaction.data.ptr.buffer = driverPointer(&mReplyCode);
     }
     queue(BC_REPLY, &transaction, sizeof transaction);
     // The request's buffer goes after the reply: a handle it holds may be
     // in the reply too, passed on without a proxy of its own.
     queue(BC_FREE_BUFFER, &received, sizeof received);
-    // Written now, while the bytes it points to are alive.
-    binder_write_read exchange{};
-    exchange.write_buffer = driverPointer(mOut.data());
-    exchange.write_size = mOut.size();
-    mProcess.writeRead(&exchange);
-    mOut.erase(mOut.begin(), mOut.begin() + static_cast<ptrdiff_t>(exchange.write_consumed));
+    // Written with the thread's next system call, which a looper makes to
+    // read its next work.
+    mReplyQueued = true;
 }
 
 status_t DriverThread::becomeContextManager(binder_uintptr_t cookie) {
@@ -356,40 +382,57 @@ status_t DriverThread::becomeContextManager(binder_uintptr_t cookie) {
 }
 
 status_t DriverThread::enterLooper() {
-    queue(BC_ENTER_LOOPER, nullptr, 0);
-    binder_write_read exchange{};
-    exchange.write_buffer = driverPointer(mOut.data());
-    exchange.write_size = mOut.size();
-    const status_t status = mProcess.writeRead(&exchange);
+    return sendCommand(mProcess, BC_ENTER_LOOPER, nullptr, 0);
+}
+
+status_t DriverThread::exitLooper() {
+    queue(BC_EXIT_LOOPER, nullptr, 0);
+    size_t unused = 0;
+    const status_t status = talk(nullptr, 0, &unused);
     mOut.clear();
+    mReplyQueued = false;
     return status;
 }
 
-status_t DriverThread::serveWaiting() {
-    for (;;) {
+status_t DriverThread::serveWaiting(const std::atomic<bool>& stop) {
+    while (!stop.load()) {
         pollfd ready{mProcess.fd(), POLLIN, 0};
         if (poll(&ready, 1, 0) <= 0 && mOut.empty())
             return OK;
         uint8_t in[kReadSize];
         size_t received = 0;
         const bool readable = (ready.revents & POLLIN) != 0;
-        binder_write_read exchange{};
-        exchange.write_buffer = driverPointer(mOut.data());
-        exchange.write_size = mOut.size();
-        if (readable) {
-            exchange.read_buffer = driverPointer(in);
-            exchange.read_size = sizeof in;
-        }
-        const status_t status = mProcess.writeRead(&exchange);
-        mOut.erase(mOut.begin(), mOut.begin() + static_cast<ptrdiff_t>(exchange.write_consumed));
-        received = static_cast<size_t>(exchange.read_consumed);
-        if (status != OK)
+        // Another looper may take the work first; then this read waits for
+        // the next, or for the flush of the device that stops the loop.
+        if (status_t status = talk(in, readable ? sizeof in : 0, &received); status != OK)
             return status;
         status_t unused = OK;
         handleReturns(in, received, false, &unused, nullptr);
         if (!readable && mOut.empty())
             return OK;
     }
+    return OK;
+}
+
+void DriverThread::registerLooper() {
+    mSpawned = true;
+    queue(BC_REGISTER_LOOPER, nullptr, 0);
+}
+
+status_t DriverThread::serveNext() {
+    uint8_t in[kReadSize];
+    size_t received = 0;
+    if (status_t status = talk(in, sizeof in, &received); status != OK)
+        return status;
+    status_t unused = OK;
+    handleReturns(in, received, false, &unused, nullptr);
+    return OK;
+}
+
+bool DriverThread::takeSpawnRequest() {
+    const bool requested = mSpawnRequested;
+    mSpawnRequested = false;
+    return requested;
 }
 
 }  // namespace android

@@ -2,7 +2,9 @@
 
 #include <linux/android/binder.h>
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include <binder/CallingPeer.h>
@@ -23,8 +25,21 @@ constexpr uint32_t kPingTransaction = 0x5F504E47;
 // to write, the transactions it sends and waits for, and the ones it serves.
 // A handle received in a parcel stays valid until the thread's next
 // transaction: the driver's buffer, which holds it, is given back then.
+//
+// Several threads of a process may serve at once. The process's own code
+// (dispatch of a transaction, the holds on its objects, a loop's watchers)
+// runs under serveLock(), one lock for the process; decoding, encoding and
+// the driver's system calls happen outside it.
 class DriverThread {
 public:
+    // Recursive: a thread serving a call may be called again, nested, while
+    // it waits for a call of its own.
+    static std::recursive_mutex& serveLock();
+    // Whether a loop serves: the threads the driver asked for dispatch only
+    // then, so that nothing calls into a daemon whose loop has ended. Set
+    // under serveLock().
+    static void setServing(bool serving);
+
     // This thread's, made on first use. Null when the process is not on the
     // driver.
     static DriverThread* current();
@@ -46,11 +61,21 @@ public:
     status_t becomeContextManager(binder_uintptr_t cookie);
 
     // Makes this thread a looper that serves what the driver queues for the
-    // process.
+    // process, and ends that.
     status_t enterLooper();
+    status_t exitLooper();
     // Serves every piece of work waiting for this thread, without waiting
-    // for more.
-    status_t serveWaiting();
+    // for more, until stop is set.
+    status_t serveWaiting(const std::atomic<bool>& stop);
+
+    // Makes this thread one of the loopers the driver asked for; said with
+    // its first serveNext().
+    void registerLooper();
+    // One system call: writes what is queued (the previous reply and its
+    // buffer's return), waits for the next work and serves it.
+    status_t serveNext();
+    // Whether the driver has asked, since the last call, for another looper.
+    bool takeSpawnRequest();
 
     // The sender of the transaction this thread is serving.
     static CallingPeer caller();
@@ -85,10 +110,19 @@ private:
     // the buffer back.
     void sendReply(const Parcel& reply, status_t status, binder_uintptr_t received);
     void queue(uint32_t command, const void* payload, size_t size);
+    // Writes what is queued now, without reading.
+    void flush();
 
     const DriverProcess& mProcess;
     std::vector<uint8_t> mOut;
     std::vector<binder_uintptr_t> mDeaths;
+    // What the reply queued in mOut points to, alive until it is written.
+    std::vector<uint8_t> mReplyBytes;
+    std::vector<binder_size_t> mReplyOffsets;
+    int32_t mReplyCode = 0;
+    bool mReplyQueued = false;
+    bool mSpawned = false;
+    bool mSpawnRequested = false;
 };
 
 }  // namespace android
