@@ -3,15 +3,9 @@
 // debugfs state lists every reference a process holds; none may be left.
 #include <gtest/gtest.h>
 
-#include <sys/mount.h>
-#include <sys/stat.h>
-
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,67 +20,13 @@
 #include <testsupport/process.h>
 #include <testsupport/wait.h>
 
+#include "driver_state.h"
 #include "platform_world.h"
 
+using namespace driver_state;
 using namespace platform_world;
 
 namespace {
-
-constexpr const char* kState = "/sys/kernel/debug/binder/state";
-
-// The lines of the driver's state that belong to device, the test's own:
-// every process on it is one of this test's.
-std::vector<std::string> stateOf(const std::string& device) {
-    std::ifstream in(kState);
-    std::vector<std::string> lines;
-    std::vector<std::string> proc;
-    bool ours = false;
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("proc ", 0) == 0) {
-            if (ours)
-                lines.insert(lines.end(), proc.begin(), proc.end());
-            proc.clear();
-            ours = false;
-        }
-        if (line == "context " + device)
-            ours = true;
-        proc.push_back(line);
-    }
-    if (ours)
-        lines.insert(lines.end(), proc.begin(), proc.end());
-    return lines;
-}
-
-std::vector<std::string> references(const std::vector<std::string>& state) {
-    std::vector<std::string> refs;
-    for (const std::string& line : state) {
-        if (line.find(" ref ") != std::string::npos || line.rfind("  ref", 0) == 0)
-            refs.push_back(line);
-    }
-    return refs;
-}
-
-// The test's binder device by name, with its state readable; empty when
-// either is missing.
-std::string deviceWithState() {
-    const char* device = getenv("TARSEL_BINDER_DEVICE");
-    struct stat unused {};
-    // The test's mount namespace is its own: debugfs mounted here stays here.
-    if (device == nullptr || (stat(kState, &unused) != 0 &&
-                              mount("debugfs", "/sys/kernel/debug", "debugfs", 0, nullptr) != 0))
-        return std::string();
-    return std::string(device).substr(std::string(device).rfind('/') + 1);
-}
-
-constexpr const char* kNoState =
-    "no binder driver (TARSEL_BINDER_DEVICE names none) or its state cannot be read (no debugfs)";
-
-std::string shown(const std::vector<std::string>& state) {
-    std::ostringstream text;
-    for (const std::string& line : state)
-        text << line << "\n";
-    return text.str();
-}
 
 // Answers every call with its code, the descriptor query with x.IHeld, and
 // says when it has gone.
@@ -134,7 +74,7 @@ TEST(DriverState, HoldsNoReferenceAfterLookupsDropsAndTheHostsEnd) {
     ASSERT_EQ(listedNames(), std::vector<std::string>{});
 
     const std::vector<std::string> state = stateOf(name);
-    ASSERT_FALSE(state.empty()) << "no process of " << name << " in " << kState;
+    ASSERT_FALSE(state.empty()) << "no process of " << name << " in the driver's state";
     EXPECT_EQ(references(state), std::vector<std::string>{}) << shown(state);
 }
 

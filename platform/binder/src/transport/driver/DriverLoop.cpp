@@ -46,8 +46,7 @@ status_t DriverLoop::create(std::unique_ptr<DriverLoop>* out) {
     const DriverTransport* transport = driverTransport();
     const int device =
         transport != nullptr && transport->process() != nullptr ? transport->process()->fd() : -1;
-    out->reset(
-        new DriverLoop(std::move(epoll), std::move(wakeRead), std::move(wakeWrite), device));
+    out->reset(new DriverLoop(std::move(epoll), std::move(wakeRead), std::move(wakeWrite), device));
     return OK;
 }
 
