@@ -13,10 +13,13 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <binder/Binder.h>
+#include <binder/BinderServer.h>
 #include <binder/IBinder.h>
 #include <binder/IServiceManager.h>
 #include <binder/Parcel.h>
@@ -122,6 +125,16 @@ std::vector<std::string> callAllAtOnce() {
     return lines;
 }
 
+// Answers the descriptor query with x.IMine, every other call with its code.
+class Mine : public android::BBinder {
+protected:
+    android::status_t onTransact(uint32_t code, const Parcel&, Parcel* reply, uint32_t) override {
+        if (code == INTERFACE_TRANSACTION)
+            return reply->writeString16(String16("x.IMine"));
+        return reply->writeInt32(static_cast<int32_t>(code));
+    }
+};
+
 }  // namespace
 
 TEST(Concurrency, ManyCallersFromThreadsAndProcessesEachGetTheirOwnAnswer) {
@@ -212,4 +225,52 @@ TEST(DriverState, ServingDaemonsRunLoopersAndHoldNoReferenceAfterAStorm) {
     state = driver_state::stateOf(device);
     EXPECT_EQ(driver_state::references(state), std::vector<std::string>{})
         << driver_state::shown(state);
+}
+
+// Calls keep coming while this process's server stops: serve() returns, the
+// calls made meanwhile end answered or failed, and those made later fail
+// rather than wait for a loop that has gone.
+TEST(Concurrency, StopEndsServingWhileCallsArriveAndLaterCallsFail) {
+    if (android::BinderServer::transportDescription().empty())
+        GTEST_SKIP() << "on the socket stand-in, a server that has stopped accepts no caller";
+    startManager();
+    std::unique_ptr<android::BinderServer> server;
+    std::string problem;
+    ASSERT_EQ(android::BinderServer::create(&server), android::OK);
+    ASSERT_EQ(server->listenForProcess(&problem), android::OK) << problem;
+    std::atomic<bool> served{false};
+    std::thread serving([&server, &served] {
+        EXPECT_EQ(server->serve(), android::OK);
+        served.store(true);
+    });
+    android::sp<android::IBinder> mine = new Mine;
+    ASSERT_EQ(manager()->addService(String16("mine"), mine), android::OK);
+
+    std::atomic<int> answered{0};
+    std::vector<std::thread> callers;
+    for (int tool = 0; tool < kToolThreads; ++tool) {
+        callers.emplace_back([&answered] {
+            for (int run = 0; run < kToolRunsPerThread; ++run) {
+                const testsupport::RunResult call =
+                    testsupport::run_program("service", {"call", "mine", "7"});
+                if (call.status == 0) {
+                    EXPECT_EQ(call.out, "Result: Parcel(i32 7)\n");
+                    answered.fetch_add(1);
+                }
+            }
+        });
+    }
+    EXPECT_TRUE(testsupport::wait_until([&answered] { return answered.load() >= kToolThreads; },
+                                        std::chrono::seconds(20)));
+    server->stop();
+    EXPECT_TRUE(
+        testsupport::wait_until([&served] { return served.load(); }, std::chrono::seconds(20)))
+        << "serve() went on after stop()";
+    for (std::thread& caller : callers)
+        caller.join();
+    serving.join();
+
+    const testsupport::RunResult late = testsupport::run_program("service", {"call", "mine", "7"});
+    EXPECT_NE(late.status, 0) << late.out;
+    EXPECT_EQ(late.out, "");
 }
