@@ -188,7 +188,8 @@ status_t DriverLoop::serveUntilStopped(DriverThread& thread, int device) {
 void DriverLoop::afterWork(DriverThread& thread) {
     if (thread.takeSpawnRequest()) {
         pthread_t spawned;
-        // Without it the driver asks for no other: the loopers there serve.
+        // When none starts, the driver asks for no other one; the loopers
+        // already there go on serving.
         if (pthread_create(&spawned, nullptr, serveSpawned, nullptr) == 0)
             pthread_detach(spawned);
     }
