@@ -72,7 +72,9 @@ public:
     // its first serveNext().
     void registerLooper();
     // One system call: writes what is queued (the previous reply and its
-    // buffer's return), waits for the next work and serves it.
+    // buffer's return) and reads, waiting, the driver's next work, then
+    // serves it. The driver answers a reply's read at once with the reply's
+    // completion: a served request takes two.
     status_t serveNext();
     // Whether the driver has asked, since the last call, for another looper.
     bool takeSpawnRequest();
