@@ -328,6 +328,15 @@ void DriverThread::serveTransaction(const binder_transaction_data& transaction) 
             status = dispatch(static_cast<uint32_t>(transaction.cookie), transaction.code, data,
                               &reply, transaction.flags);
         }
+        // A handle in the reply is this process's reference only while the
+        // code holding it keeps it, which another thread may drop once the
+        // lock is free; the driver may then give its number to another
+        // object. Such a reply is written first.
+        if ((transaction.flags & TF_ONE_WAY) == 0) {
+            if (sendReply(reply, status, transaction.data.ptr.buffer))
+                flush();
+            return;
+        }
     }
     if ((transaction.flags & TF_ONE_WAY) == 0)
         sendReply(reply, status, transaction.data.ptr.buffer);
@@ -335,7 +344,7 @@ void DriverThread::serveTransaction(const binder_transaction_data& transaction) 
         queue(BC_FREE_BUFFER, &transaction.data.ptr.buffer, sizeof(binder_uintptr_t));
 }
 
-void DriverThread::sendReply(const Parcel& reply, status_t status, binder_uintptr_t received) {
+bool DriverThread::sendReply(const Parcel& reply, status_t status, binder_uintptr_t received) {
     // One reply at a time points into the thread's bytes.
     if (mReplyQueued)
         flush();
@@ -363,6 +372,15 @@ void DriverThread::sendReply(const Parcel& reply, status_t status, binder_uintpt
     // Written with the thread's next system call, which a looper makes to
     // read its next work.
     mReplyQueued = true;
+    if (status != OK)
+        return false;
+    for (const binder_size_t at : mReplyOffsets) {
+        binder_object_header header;
+        memcpy(&header, mReplyBytes.data() + at, sizeof header);
+        if (header.type == BINDER_TYPE_HANDLE)
+            return true;
+    }
+    return false;
 }
 
 status_t DriverThread::becomeContextManager(binder_uintptr_t cookie) {

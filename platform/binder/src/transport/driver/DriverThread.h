@@ -108,9 +108,9 @@ private:
     // Takes or gives back the hold of the driver's references on a local
     // object, and acknowledges what the driver asks to be.
     void holdForDriver(uint32_t command, const binder_ptr_cookie& object);
-    // Replies to the transaction that came in buffer received, then gives
-    // the buffer back.
-    void sendReply(const Parcel& reply, status_t status, binder_uintptr_t received);
+    // Queues the reply to the transaction that came in buffer received,
+    // then the buffer's return. True when the reply names a handle.
+    bool sendReply(const Parcel& reply, status_t status, binder_uintptr_t received);
     void queue(uint32_t command, const void* payload, size_t size);
     // Writes what is queued now, without reading.
     void flush();
