@@ -27,6 +27,7 @@
 
 #include <binder/Binder.h>
 #include <binder/ConnectionLimits.h>
+#include <binder/IServiceManager.h>
 #include <binder/Parcel.h>
 #include <binder_private/ServiceManagerProtocol.h>
 #include <testsupport/case_name.h>
@@ -566,6 +567,120 @@ TEST_F(OtherUser, ASquattedNameReturnsToItsTrustedHostAtOnce) {
     std::ifstream file(said);
     const std::string text(std::istreambuf_iterator<char>(file), {});
     EXPECT_EQ(text, "");
+}
+
+// A host in the foreground as user, its standard error in a file of the
+// test's, ended with the test.
+class ForegroundHost {
+public:
+    ForegroundHost(uid_t user, const std::string& service, const std::string& said) : mSaid(said) {
+        std::vector<std::string> command = testsupport::program_command("servicehost", {service});
+        if (user != 0) {
+            command.insert(command.begin(),
+                           {"env", "XDG_RUNTIME_DIR=" + testsupport::runtime_dir_of(user)});
+            command = testsupport::as_user(user, command);
+        }
+        mPid = testsupport::spawn_command(command, [&said] {
+            const int err = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (err < 0 || dup2(err, STDERR_FILENO) < 0)
+                _exit(127);
+        });
+    }
+    ~ForegroundHost() { stop(); }
+    ForegroundHost(const ForegroundHost&) = delete;
+    ForegroundHost& operator=(const ForegroundHost&) = delete;
+
+    void stop() {
+        if (mPid <= 0)
+            return;
+        kill(mPid, SIGTERM);
+        waitpid(mPid, nullptr, 0);
+        mPid = -1;
+    }
+    std::string said() const {
+        std::ifstream file(mSaid);
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    }
+
+private:
+    const std::string mSaid;
+    pid_t mPid = -1;
+};
+
+// The name's listing, once it is that: waits for a host to register.
+std::string listedWithin(const std::string& wanted) {
+    std::string out;
+    testsupport::wait_until(
+        [&] {
+            out = testsupport::run_program("service", {"list"}).out;
+            return out == wanted;
+        },
+        std::chrono::seconds(20));
+    return out;
+}
+
+// Sends the manager's takeover notice for name to the service under name,
+// from a process of user: OK when the service answered it.
+int32_t noticeFrom(uid_t user, const std::string& name) {
+    const std::string runtime = testsupport::runtime_dir_of(user);
+    return testsupport::in_child_as(user, [&name, &runtime] {
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        android::sp<android::IServiceManager> manager = android::defaultServiceManager();
+        android::sp<android::IBinder> service =
+            manager != nullptr ? manager->checkService(android::String16(name.c_str())) : nullptr;
+        if (service == nullptr)
+            return 2;
+        android::Parcel data, reply;
+        data.writeString16(android::String16(name.c_str()));
+        return service->transact(protocol::kNameTakenOver, data, &reply) == android::OK ? 0 : 1;
+    });
+}
+
+// Long enough for a host to have looked at its notices a few times.
+constexpr auto kSeveralLooks = std::chrono::milliseconds(1000);
+
+// A trusted host takes an admitted user's name: the admitted host says so
+// once, asks again unheard while the name is taken, and says once that it
+// has it back when the trusted host ends. A notice sent by anyone else,
+// before or after, changes no name and makes no host say anything.
+TEST_F(OtherUser, AnAdmittedHostIsToldOnceThatItsNameWasTakenOver) {
+    startManager({"--allow-uid", std::to_string(kNobody)});
+    const std::string nobodys = "Found 1 services:\n0\tfoo: [x.INobody]\n";
+    const std::string roots = "Found 1 services:\n0\tfoo: [x.IRoot]\n";
+    ForegroundHost admitted(kNobody, "foo=x.INobody", testsupport::temp_dir() + "/admitted");
+    ASSERT_EQ(listedWithin(nobodys), nobodys);
+    // A notice to the name's own service from another process of its user,
+    // which is all that reaches a host in that user's place.
+    EXPECT_EQ(noticeFrom(kNobody, "foo"), 0);
+    std::this_thread::sleep_for(kSeveralLooks);
+    EXPECT_EQ(testsupport::run_program("service", {"list"}).out, nobodys);
+    EXPECT_EQ(admitted.said(), "");
+
+    ForegroundHost trusted(0, "foo=x.IRoot", testsupport::temp_dir() + "/trusted");
+    ASSERT_EQ(listedWithin(roots), roots);
+    const std::string takenLine =
+        "servicehost: service 'foo' was taken over by another registrant; asking again\n";
+    std::string said;
+    testsupport::wait_until(
+        [&] {
+            said = admitted.said();
+            return said == takenLine;
+        },
+        std::chrono::seconds(10));
+    // Other users' notices to the trusted host's service.
+    for (uid_t sender : {kNobody, kNobody - 1})
+        EXPECT_EQ(noticeFrom(sender, "foo"), 0) << sender;
+    std::this_thread::sleep_for(kSeveralLooks);
+    EXPECT_EQ(admitted.said(), takenLine);
+    EXPECT_EQ(trusted.said(), "");
+    EXPECT_EQ(testsupport::run_program("service", {"list"}).out, roots);
+
+    trusted.stop();
+    const std::string backLine = "servicehost: service 'foo' is registered again\n";
+    EXPECT_EQ(listedWithin(nobodys), nobodys);
+    testsupport::wait_until([&] { return admitted.said() == takenLine + backLine; },
+                            std::chrono::seconds(10));
+    EXPECT_EQ(admitted.said(), takenLine + backLine);
 }
 
 // The owner's check under a flood of registrants: milliseconds, bounded far
