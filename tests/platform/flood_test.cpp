@@ -40,6 +40,9 @@ constexpr auto kOwnerServedWithin = std::chrono::seconds(1);
 // A daemon gives back what a flood made it hold within a second; the
 // bound leaves room for a loaded machine.
 constexpr auto kGivenBackWithin = std::chrono::seconds(3);
+// And takes in a flood's requests within a second or two: far more on a
+// machine where it could not, whatever the load.
+constexpr auto kTakenInWithin = std::chrono::seconds(20);
 
 // Under a busy flood the owner's check takes a few milliseconds and its
 // listing of 1,000 names little more than idle (the benchmark's ratio); the
@@ -171,8 +174,22 @@ TEST_P(FloodFromAnotherUser, KeepsTheDaemonSmallAliveAndServing) {
     const auto idleList = busy ? bestOwnerTime("idle", {"list"}, listed, kOwnerListTries)
                                : std::chrono::milliseconds(0);
 
+    const size_t beforeKib = testsupport::resident_size(daemon).now_kib;
     testsupport::KindFlood flood(address, c.flood);
     ASSERT_TRUE(flood.start()) << flood.error();
+    // A flood sent is not yet one taken in: the daemon reads it in turns.
+    if (c.flood.heldBytes > 0) {
+        const size_t heldKib = beforeKib + c.flood.heldBytes / 1024;
+        size_t nowKib = 0;
+        testsupport::wait_until(
+            [&] {
+                nowKib = testsupport::resident_size(daemon).now_kib;
+                return nowKib >= heldKib;
+            },
+            kTakenInWithin);
+        EXPECT_GE(nowKib, heldKib)
+            << "KiB the daemon holds with the flood, " << beforeKib << " KiB before it";
+    }
     std::chrono::milliseconds servedDuring;
     if (busy) {
         const auto check =

@@ -120,11 +120,18 @@ FloodKind unread_echo_replies_of_sixteen_users() {
 }
 
 FloodKind heap_pinning_requests(size_t users) {
-    std::vector<uint8_t> bytes = wire::request_frame(1, 1, std::vector<uint8_t>(60000, 0));
-    bytes.resize(bytes.size() - 1000);
+    constexpr size_t kRequest = 60000;
+    constexpr size_t kConnections = 256;
+    constexpr size_t kUnsent = 1000;
+    std::vector<uint8_t> bytes = wire::request_frame(1, 1, std::vector<uint8_t>(kRequest, 0));
+    bytes.resize(bytes.size() - kUnsent);
     FloodKind kind{"HeapPinnedBy60000ByteRequests",
-                   "all but the last bytes of 60,000-byte requests on 256 connections", 256, bytes};
+                   "all but the last bytes of 60,000-byte requests on 256 connections",
+                   kConnections / users, bytes};
     kind.users = users;
+    // The payloads' pages the bytes sent touched, less a few for pages the
+    // daemon had free already.
+    kind.heldBytes = kConnections / users * users * (kRequest - kUnsent) * 15 / 16;
     if (users > 1) {
         kind.name += "Of" + std::to_string(users) + "Users";
         kind.description += " of " + std::to_string(users) + " users";

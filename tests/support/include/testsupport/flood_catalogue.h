@@ -30,6 +30,10 @@ struct FloodKind {
     // Busy: each connection asks again as soon as it has its reply.
     Flood::Pace pace = Flood::Pace::Once;
     size_t hostNames = 1;  // the host's names: a, then s1, s2...
+    // What the daemon holds of the flood, in bytes, once it has taken in
+    // every request: waited for before the daemon is measured. 0 when the
+    // flood makes it hold nothing in particular.
+    size_t heldBytes = 0;
 };
 
 // The first byte of a header on each connection: a started message that
@@ -54,8 +58,9 @@ FloodKind idle_shares_of_sixteen_users();
 // all of them could hold together is far past the total.
 FloodKind unread_echo_replies_of_sixteen_users();
 // Requests of 60,000 bytes, a size the heap serves, all but the last bytes
-// sent: every payload is held at once until the flood closes its
-// connections, and then freed in the middle of the heap.
+// sent on 256 connections shared among users: every payload is held at
+// once, some 15 MB, until the flood closes its connections, and then freed
+// in the middle of the heap, which a daemon that does not trim keeps.
 FloodKind heap_pinning_requests(size_t users);
 
 // Busy floods of 256 connections for each of users, with connect churn
