@@ -5,7 +5,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <grp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -26,6 +25,7 @@
 #include <vector>
 
 #include <binder/Binder.h>
+#include <binder/BinderServer.h>
 #include <binder/ConnectionLimits.h>
 #include <binder/IServiceManager.h>
 #include <binder/Parcel.h>
@@ -597,9 +597,16 @@ public:
         waitpid(mPid, nullptr, 0);
         mPid = -1;
     }
+    // What the host said, but for the line naming the binder driver it
+    // serves on, which it says once ready there.
     std::string said() const {
         std::ifstream file(mSaid);
-        return std::string(std::istreambuf_iterator<char>(file), {});
+        std::string text(std::istreambuf_iterator<char>(file), {});
+        const std::string transport = android::BinderServer::transportDescription();
+        const std::string start = "servicehost: " + transport + "\n";
+        if (!transport.empty() && text.compare(0, start.size(), start) == 0)
+            text.erase(0, start.size());
+        return text;
     }
 
 private:
@@ -681,69 +688,6 @@ TEST_F(OtherUser, AnAdmittedHostIsToldOnceThatItsNameWasTakenOver) {
     testsupport::wait_until([&] { return admitted.said() == takenLine + backLine; },
                             std::chrono::seconds(10));
     EXPECT_EQ(admitted.said(), takenLine + backLine);
-}
-
-// The owner's check under a flood of registrants: milliseconds, bounded far
-// above; a sanitizer makes every process many times slower.
-#ifdef TARSEL_SANITIZED
-constexpr auto kOwnerServedWithin = std::chrono::seconds(10);
-#else
-constexpr auto kOwnerServedWithin = std::chrono::seconds(1);
-#endif
-
-// An admitted user registers one name from each of 1,100 processes at a
-// manager of 1,024 descriptors: each process it holds counts as one of
-// that user's connections, so that the user reaches its share and is
-// refused long before the manager runs short, and the owner is served and
-// root's new host registers.
-TEST_F(OtherUser, RegistrantProcessesCountAgainstTheirUsersShare) {
-    testsupport::start_daemon("servicemanager",
-                              {"--daemon", "--allow-uid", std::to_string(kNobody)},
-                              {"prlimit", "--nofile=1024"});
-    startHost({"a=x.IA"});
-    constexpr size_t kProcesses = 1100;
-    testsupport::ReleasedChildren registrants(kProcesses, [](size_t index, int report,
-                                                             int release) {
-        if (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
-            setresuid(kNobody, kNobody, kNobody) != 0)
-            _exit(1);
-        const int fd = wire::connect_to(wire::manager_address());
-        const int32_t status =
-            fd < 0 ? 1 : wire::request_status(fd, registrationFrame("p" + std::to_string(index)));
-        close(fd);
-        if (write(report, &status, sizeof status) != sizeof status)
-            _exit(1);
-        char byte;
-        while (read(release, &byte, 1) < 0 && errno == EINTR) {
-        }
-        _exit(0);
-    });
-    ASSERT_EQ(registrants.size(), kProcesses);
-    size_t accepted = 0, refused = 0, other = 0;
-    for (size_t i = 0; i < kProcesses; ++i) {
-        int32_t status = 1;
-        ASSERT_EQ(read(registrants.report(), &status, sizeof status), ssize_t(sizeof status));
-        // Refused with the status, or, once the user's share is full of
-        // processes held, at its connection (no reply).
-        const bool isRefused = status == protocol::kOverProcessLimit || status == 1;
-        ++(status == android::OK ? accepted : isRefused ? refused : other);
-    }
-    const auto start = std::chrono::steady_clock::now();
-    RunResult check = testsupport::run_program("service", {"check", "a"});
-    const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_EQ(check.out, "Service a: found\n") << check.err;
-    EXPECT_LT(took, kOwnerServedWithin);
-    startHost({"b=x.IB"});
-    EXPECT_EQ(testsupport::run_program("service", {"check", "b"}).out, "Service b: found\n");
-    registrants.release();
-    EXPECT_EQ(other, 0u);
-    EXPECT_GT(accepted, 0u);
-    EXPECT_LE(accepted, android::ConnectionLimits().connectionsPerUser);
-    EXPECT_EQ(accepted + refused, kProcesses);
-    printf("%zu registrant processes accepted, %zu refused; owner's check in %lld ms\n", accepted,
-           refused,
-           static_cast<long long>(
-               std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
 }
 
 }  // namespace registry

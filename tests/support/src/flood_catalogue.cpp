@@ -1,11 +1,19 @@
 #include <testsupport/flood_catalogue.h>
 
+#include <grp.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <string>
 #include <utility>
 
+#include <binder/Binder.h>
 #include <binder/ConnectionLimits.h>
+#include <binder/Parcel.h>
+#include <binder_private/ServiceManagerProtocol.h>
 #include <testsupport/users.h>
 #include <testsupport/wire.h>
+#include <utils/String16.h>
 
 namespace testsupport {
 
@@ -139,6 +147,17 @@ FloodKind heap_pinning_requests(size_t users) {
     return kind;
 }
 
+FloodKind registrant_processes() {
+    FloodKind kind{"RegistrantProcesses",
+                   "1,100 processes of an admitted user registering a name each at 1,024 "
+                   "descriptors",
+                   1100,
+                   {}};
+    kind.registering = true;
+    kind.daemonDescriptors = 1024;
+    return kind;
+}
+
 FloodKind busy_list_pages(size_t users, bool churn) {
     return busy("BusyListPages", "busy list pages", users, churn, wire::first_list_page_request());
 }
@@ -155,6 +174,8 @@ KindFlood::KindFlood(std::string address, FloodKind kind)
     : mAddress(std::move(address)), mKind(std::move(kind)) {}
 
 bool KindFlood::start() {
+    if (mKind.registering)
+        return startRegistrants();
     if (mKind.churn) {
         const uid_t churning =
             mKind.connections == 0 ? kNobody : static_cast<uid_t>(kNobody - mKind.users);
@@ -172,6 +193,53 @@ bool KindFlood::start() {
     return true;
 }
 
+bool KindFlood::startRegistrants() {
+    const std::string address = mAddress;
+    mRegistrants = std::make_unique<ReleasedChildren>(
+        mKind.connections, [&address](size_t index, int report, int release) {
+            if (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
+                setresuid(kNobody, kNobody, kNobody) != 0)
+                _exit(1);
+            // Its own binder, made in this very process.
+            android::Parcel data;
+            data.writeString16(android::String16(("p" + std::to_string(index)).c_str()));
+            data.writeStrongBinder(android::sp<android::IBinder>(new android::BBinder));
+            const std::vector<uint8_t> registration = wire::request_frame(
+                0, android::service_manager_protocol::kAddService,
+                std::vector<uint8_t>(data.data(), data.data() + data.dataSize()));
+            const int fd = wire::connect_to(address);
+            const int32_t status = fd < 0 ? wire::kNoReply : wire::request_status(fd, registration);
+            close(fd);
+            if (write(report, &status, sizeof status) != sizeof status)
+                _exit(1);
+            char byte;
+            while (read(release, &byte, 1) < 0 && errno == EINTR) {
+            }
+            _exit(0);
+        });
+    if (mRegistrants->size() != mKind.connections) {
+        mError = "could not start every registering process";
+        return false;
+    }
+    for (size_t i = 0; i < mKind.connections; ++i) {
+        int32_t status = wire::kNoReply;
+        if (read(mRegistrants->report(), &status, sizeof status) != ssize_t(sizeof status)) {
+            mError = "a registering process ended without a word";
+            return false;
+        }
+        // Refused with the status, or, once the user's share is full of
+        // processes held, at its connection (no reply).
+        if (status == android::OK) {
+            ++mFullySent;
+        } else if (status != android::service_manager_protocol::kOverProcessLimit &&
+                   status != wire::kNoReply) {
+            mError = "a registration refused with status " + std::to_string(status);
+            return false;
+        }
+    }
+    return true;
+}
+
 void KindFlood::stop() {
     if (mChurn != nullptr) {
         mChurn->stop();
@@ -179,6 +247,7 @@ void KindFlood::stop() {
         mChurn.reset();
     }
     mUsers.clear();
+    mRegistrants.reset();
 }
 
 }  // namespace testsupport
