@@ -602,15 +602,25 @@ public:
     std::string said() const {
         std::ifstream file(mSaid);
         std::string text(std::istreambuf_iterator<char>(file), {});
-        const std::string transport = android::BinderServer::transportDescription();
-        const std::string start = "servicehost: " + transport + "\n";
-        if (!transport.empty() && text.compare(0, start.size(), start) == 0)
-            text.erase(0, start.size());
+        if (!mStartLine.empty() && text.compare(0, mStartLine.size(), mStartLine) == 0)
+            text.erase(0, mStartLine.size());
         return text;
     }
 
 private:
+    // Asked in a child: a process that has used the driver forks no child
+    // that can use it.
+    static std::string startLine() {
+        const std::string transport =
+            testsupport::run_in_child([] {
+                printf("%s", android::BinderServer::transportDescription().c_str());
+                return fflush(stdout) == 0 ? 0 : 1;
+            }).out;
+        return transport.empty() ? "" : "servicehost: " + transport + "\n";
+    }
+
     const std::string mSaid;
+    const std::string mStartLine = startLine();
     pid_t mPid = -1;
 };
 
