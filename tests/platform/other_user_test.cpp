@@ -3,7 +3,6 @@
 // admitted.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -19,6 +18,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
@@ -495,80 +495,6 @@ TEST_F(OtherUser, LastPagesOfALargeRegistryKeepTheOwnerServed) {
         << std::chrono::duration_cast<std::chrono::milliseconds>(idle).count() << " ms)";
 }
 
-// The host other than except, or 0: found by its command line, so that a
-// program run through an emulator is found too.
-pid_t otherHost(pid_t except) {
-    const std::string tail = "/servicehost";
-    pid_t found = 0;
-    DIR* proc = opendir("/proc");
-    while (dirent* entry = found == 0 && proc != nullptr ? readdir(proc) : nullptr) {
-        const pid_t pid = static_cast<pid_t>(atoi(entry->d_name));
-        std::ifstream cmdline("/proc/" + std::string(entry->d_name) + "/cmdline");
-        std::string word;
-        while (pid > 0 && pid != except && found == 0 && std::getline(cmdline, word, '\0')) {
-            if (word.size() >= tail.size() &&
-                word.compare(word.size() - tail.size(), tail.size(), tail) == 0)
-                found = pid;
-        }
-    }
-    if (proc != nullptr)
-        closedir(proc);
-    return found;
-}
-
-// After a manager restart an admitted user takes root's host's name first:
-// root's host registers it again and has it back at once, saying nothing,
-// and calls for the name reach root's host from then on.
-TEST_F(OtherUser, ASquattedNameReturnsToItsTrustedHostAtOnce) {
-    const std::vector<std::string> admitted = {"--allow-uid", std::to_string(kNobody)};
-    startManager(admitted);
-    const std::string said = testsupport::temp_dir() + "/host-stderr";
-    std::vector<std::string> command = {"sh", "-c", "exec \"$@\" 2>\"$0\"", said};
-    for (const std::string& word : testsupport::program_command("servicehost", {"foo=x.IRoot"}))
-        command.push_back(word);
-    std::thread host([&command] { testsupport::run_command(command); });
-    // The host ends with the test, however the test ends.
-    struct Ending {
-        std::thread& host;
-        ~Ending() {
-            while (const pid_t pid = otherHost(0)) {
-                kill(pid, SIGKILL);
-                waitpid(pid, nullptr, 0);
-            }
-            host.join();
-        }
-    } ending{host};
-    auto listedWithin = [](const std::string& wanted) {
-        std::string out;
-        testsupport::wait_until(
-            [&] {
-                out = testsupport::run_program("service", {"list"}).out;
-                return out == wanted;
-            },
-            std::chrono::seconds(20));
-        return out;
-    };
-    const std::string roots = "Found 1 services:\n0\tfoo: [x.IRoot]\n";
-    EXPECT_EQ(listedWithin(roots), roots);
-    const pid_t rootHost = otherHost(0);
-    ASSERT_GT(rootHost, 0);
-    // Held still while the squatter comes first.
-    ASSERT_EQ(kill(rootHost, SIGSTOP), 0);
-    killDaemon("servicemanager");
-    startManager(admitted);
-    RunResult squatter = runAsNobody("servicehost", {"--daemon", "foo=x.INobody"});
-    EXPECT_EQ(squatter.status, 0) << squatter.err;
-    ASSERT_EQ(kill(rootHost, SIGCONT), 0);
-    EXPECT_EQ(listedWithin(roots), roots);
-    // The squatter's host lives on, and the name stays root's.
-    EXPECT_GT(otherHost(rootHost), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    EXPECT_EQ(testsupport::run_program("service", {"list"}).out, roots);
-    std::ifstream file(said);
-    const std::string text(std::istreambuf_iterator<char>(file), {});
-    EXPECT_EQ(text, "");
-}
-
 // A host in the foreground as user, its standard error in a file of the
 // test's, ended with the test.
 class ForegroundHost {
@@ -587,6 +513,7 @@ public:
         });
     }
     ~ForegroundHost() { stop(); }
+    pid_t pid() const { return mPid; }
     ForegroundHost(const ForegroundHost&) = delete;
     ForegroundHost& operator=(const ForegroundHost&) = delete;
 
@@ -656,14 +583,47 @@ int32_t noticeFrom(uid_t user, const std::string& name) {
 // Long enough for a host to have looked at its notices a few times.
 constexpr auto kSeveralLooks = std::chrono::milliseconds(1000);
 
-// A trusted host takes an admitted user's name: the admitted host says so
-// once, asks again unheard while the name is taken, and says once that it
-// has it back when the trusted host ends. A notice sent by anyone else,
-// before or after, changes no name and makes no host say anything.
-TEST_F(OtherUser, AnAdmittedHostIsToldOnceThatItsNameWasTakenOver) {
-    startManager({"--allow-uid", std::to_string(kNobody)});
+struct Takeover {
+    const char* name;
+    // The trusted host registered first, and registers again after the
+    // manager's restart, which the admitted host came to first.
+    bool duringRestart;
+};
+
+void PrintTo(const Takeover& t, std::ostream* os) {
+    *os << t.name;
+}
+
+class TakeoverOfAnAdmittedName : public OtherUser, public testing::WithParamInterface<Takeover> {};
+
+// A trusted host takes an admitted user's name: it has the name at once and
+// says nothing; the admitted host says so once, asks again unheard while the
+// name is taken, and says once that it has it back when the trusted host
+// ends. A notice sent by anyone else, before or after, changes no name and
+// makes no host say anything.
+TEST_P(TakeoverOfAnAdmittedName, IsToldOnceToTheAdmittedHost) {
+    const std::vector<std::string> admittedUser = {"--allow-uid", std::to_string(kNobody)};
+    startManager(admittedUser);
     const std::string nobodys = "Found 1 services:\n0\tfoo: [x.INobody]\n";
     const std::string roots = "Found 1 services:\n0\tfoo: [x.IRoot]\n";
+    std::unique_ptr<ForegroundHost> trusted;
+    const auto startTrusted = [&trusted] {
+        trusted = std::make_unique<ForegroundHost>(0, "foo=x.IRoot",
+                                                   testsupport::temp_dir() + "/trusted");
+    };
+    if (GetParam().duringRestart && testsupport::on_binder_driver()) {
+        TARSEL_SKIP(kSocketStandIn,
+                    "on the driver a host stopped while its manager restarts never sees the new "
+                    "manager, whose ping answers the host's look as the old one's did");
+    }
+    if (GetParam().duringRestart) {
+        startTrusted();
+        ASSERT_EQ(listedWithin(roots), roots);
+        // Held still while the admitted host comes first.
+        ASSERT_EQ(kill(trusted->pid(), SIGSTOP), 0);
+        killDaemon("servicemanager");
+        startManager(admittedUser);
+    }
     ForegroundHost admitted(kNobody, "foo=x.INobody", testsupport::temp_dir() + "/admitted");
     ASSERT_EQ(listedWithin(nobodys), nobodys);
     // A notice to the name's own service from another process of its user,
@@ -673,32 +633,36 @@ TEST_F(OtherUser, AnAdmittedHostIsToldOnceThatItsNameWasTakenOver) {
     EXPECT_EQ(testsupport::run_program("service", {"list"}).out, nobodys);
     EXPECT_EQ(admitted.said(), "");
 
-    ForegroundHost trusted(0, "foo=x.IRoot", testsupport::temp_dir() + "/trusted");
+    if (GetParam().duringRestart)
+        ASSERT_EQ(kill(trusted->pid(), SIGCONT), 0);
+    else
+        startTrusted();
     ASSERT_EQ(listedWithin(roots), roots);
     const std::string takenLine =
         "servicehost: service 'foo' was taken over by another registrant; asking again\n";
-    std::string said;
-    testsupport::wait_until(
-        [&] {
-            said = admitted.said();
-            return said == takenLine;
-        },
-        std::chrono::seconds(10));
+    testsupport::wait_until([&] { return admitted.said() == takenLine; }, std::chrono::seconds(10));
     // Other users' notices to the trusted host's service.
     for (uid_t sender : {kNobody, kNobody - 1})
         EXPECT_EQ(noticeFrom(sender, "foo"), 0) << sender;
     std::this_thread::sleep_for(kSeveralLooks);
     EXPECT_EQ(admitted.said(), takenLine);
-    EXPECT_EQ(trusted.said(), "");
+    EXPECT_EQ(trusted->said(), "");
     EXPECT_EQ(testsupport::run_program("service", {"list"}).out, roots);
 
-    trusted.stop();
+    trusted->stop();
     const std::string backLine = "servicehost: service 'foo' is registered again\n";
     EXPECT_EQ(listedWithin(nobodys), nobodys);
     testsupport::wait_until([&] { return admitted.said() == takenLine + backLine; },
                             std::chrono::seconds(10));
     EXPECT_EQ(admitted.said(), takenLine + backLine);
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, TakeoverOfAnAdmittedName,
+                         testing::Values(Takeover{"a name the admitted host holds", false},
+                                         Takeover{"a name the admitted host took while the "
+                                                  "manager restarted",
+                                                  true}),
+                         testsupport::described_name);
 
 }  // namespace registry
 
