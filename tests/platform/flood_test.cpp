@@ -11,12 +11,14 @@
 #include <string>
 #include <vector>
 
+#include <binder/ConnectionLimits.h>
 #include <testsupport/daemons.h>
 #include <testsupport/flood_catalogue.h>
 #include <testsupport/proc_status.h>
 #include <testsupport/process.h>
 #include <testsupport/skip_reason.h>
 #include <testsupport/transport.h>
+#include <testsupport/users.h>
 #include <testsupport/wait.h>
 #include <testsupport/wire.h>
 
@@ -40,8 +42,12 @@ constexpr auto kOwnerServedWithin = std::chrono::seconds(1);
 // A daemon gives back what a flood made it hold within a second; the
 // bound leaves room for a loaded machine.
 constexpr auto kGivenBackWithin = std::chrono::seconds(3);
+// And takes in a flood's requests within a second or two: far more on a
+// machine where it could not, whatever the load.
+constexpr auto kTakenInWithin = std::chrono::seconds(20);
 
-// Under a busy flood the owner's check takes a few milliseconds and its
+// Under a busy flood, or beside the processes of a registrant flood, the
+// owner's check takes a few milliseconds, and under a busy flood its
 // listing of 1,000 names little more than idle (the benchmark's ratio); the
 // best of a few tries is held to these, with a margin for a loaded machine
 // that still fails a loop that serves connections rather than users, under
@@ -154,7 +160,11 @@ TEST_P(FloodFromAnotherUser, KeepsTheDaemonSmallAliveAndServing) {
         TARSEL_SKIP(kUnsanitized,
                     "a sanitizer's shadow memory does not fit in 1 GiB of address space");
 #endif
-    startDaemon("servicemanager", platform_world::staleNameArguments(c.flood.names),
+    std::vector<std::string> managerArguments = platform_world::staleNameArguments(c.flood.names);
+    if (c.flood.registering)
+        managerArguments.insert(managerArguments.end(),
+                                {"--allow-uid", std::to_string(testsupport::kNobody)});
+    startDaemon("servicemanager", managerArguments,
                 {c.target == Target::Manager, c.addressSpaceLimited, c.flood.daemonDescriptors});
     startDaemon("servicehost", hostArguments(c.flood.hostNames),
                 {c.target == Target::Host, c.addressSpaceLimited, c.flood.daemonDescriptors});
@@ -165,24 +175,52 @@ TEST_P(FloodFromAnotherUser, KeepsTheDaemonSmallAliveAndServing) {
                                     ? testsupport::wire::manager_address()
                                     : testsupport::wire::process_address(daemon);
 
-    const bool manyNames = c.flood.names > 0;
+    // Among many names, the registrants' too, the owner checks and calls
+    // its own.
+    const bool manyNames = c.flood.names > 0 || c.flood.registering;
     const bool busy = c.flood.pace == testsupport::Flood::Pace::Busy;
     const std::string listed = "Found " + std::to_string(c.flood.hostNames) + " services:\n";
     const auto idleList = busy ? bestOwnerTime("idle", {"list"}, listed, kOwnerListTries)
                                : std::chrono::milliseconds(0);
 
+    const size_t beforeKib = testsupport::resident_size(daemon).now_kib;
     testsupport::KindFlood flood(address, c.flood);
     ASSERT_TRUE(flood.start()) << flood.error();
+    // A flood sent is not yet one taken in: the daemon reads it in turns.
+    if (c.flood.heldBytes > 0) {
+        const size_t heldKib = beforeKib + c.flood.heldBytes / 1024;
+        size_t nowKib = 0;
+        testsupport::wait_until(
+            [&] {
+                nowKib = testsupport::resident_size(daemon).now_kib;
+                return nowKib >= heldKib;
+            },
+            kTakenInWithin);
+        EXPECT_GE(nowKib, heldKib)
+            << "KiB the daemon holds with the flood, " << beforeKib << " KiB before it";
+    }
+    if (c.flood.registering) {
+        // The user's share, not the manager's descriptors, ran out: the
+        // owner's new host still registers.
+        EXPECT_GT(flood.fully_sent(), 0u);
+        EXPECT_LE(flood.fully_sent(), android::ConnectionLimits().connectionsPerUser);
+        platform_world::startHost({"b=x.IB"});
+        EXPECT_EQ(testsupport::run_program("service", {"check", "b"}).out, "Service b: found\n");
+    }
     std::chrono::milliseconds servedDuring;
-    if (busy) {
-        const auto check =
+    std::chrono::milliseconds check(0);
+    if (busy || c.flood.registering) {
+        check =
             bestOwnerTime("checked during", {"check", "a"}, "Service a: found\n", kOwnerCheckTries);
-        servedDuring = bestOwnerTime("listed during", {"list"}, listed, kOwnerListTries);
         EXPECT_LT(check, kOwnerCheckWithin) << "the owner's check";
+        printf("owner's check in %lld ms\n", static_cast<long long>(check.count()));
+    }
+    if (busy) {
+        servedDuring = bestOwnerTime("listed during", {"list"}, listed, kOwnerListTries);
         EXPECT_LE(servedDuring, kOwnerListSlowdown * idleList + kOwnerListMargin)
             << "the owner's list, " << idleList.count() << " ms idle";
-        printf("owner's check in %lld ms, list in %lld ms (%lld ms idle)\n",
-               static_cast<long long>(check.count()), static_cast<long long>(servedDuring.count()),
+        printf("owner's list in %lld ms (%lld ms idle)\n",
+               static_cast<long long>(servedDuring.count()),
                static_cast<long long>(idleList.count()));
     } else {
         servedDuring = expectOwnerServed("during the flood", manyNames);
@@ -241,6 +279,7 @@ std::vector<FloodCase> floodCases() {
         for (size_t users : {1, 4})
             cases.push_back({target, testsupport::heap_pinning_requests(users), false});
     }
+    cases.push_back({Target::Manager, testsupport::registrant_processes(), false});
     return cases;
 }
 

@@ -3,9 +3,7 @@
 // admitted.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <grp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -20,13 +18,16 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include <binder/Binder.h>
+#include <binder/BinderServer.h>
 #include <binder/ConnectionLimits.h>
+#include <binder/IServiceManager.h>
 #include <binder/Parcel.h>
 #include <binder_private/ServiceManagerProtocol.h>
 #include <testsupport/case_name.h>
@@ -494,142 +495,174 @@ TEST_F(OtherUser, LastPagesOfALargeRegistryKeepTheOwnerServed) {
         << std::chrono::duration_cast<std::chrono::milliseconds>(idle).count() << " ms)";
 }
 
-// The host other than except, or 0: found by its command line, so that a
-// program run through an emulator is found too.
-pid_t otherHost(pid_t except) {
-    const std::string tail = "/servicehost";
-    pid_t found = 0;
-    DIR* proc = opendir("/proc");
-    while (dirent* entry = found == 0 && proc != nullptr ? readdir(proc) : nullptr) {
-        const pid_t pid = static_cast<pid_t>(atoi(entry->d_name));
-        std::ifstream cmdline("/proc/" + std::string(entry->d_name) + "/cmdline");
-        std::string word;
-        while (pid > 0 && pid != except && found == 0 && std::getline(cmdline, word, '\0')) {
-            if (word.size() >= tail.size() &&
-                word.compare(word.size() - tail.size(), tail.size(), tail) == 0)
-                found = pid;
+// A host in the foreground as user, its standard error in a file of the
+// test's, ended with the test.
+class ForegroundHost {
+public:
+    ForegroundHost(uid_t user, const std::string& service, const std::string& said) : mSaid(said) {
+        std::vector<std::string> command = testsupport::program_command("servicehost", {service});
+        if (user != 0) {
+            command.insert(command.begin(),
+                           {"env", "XDG_RUNTIME_DIR=" + testsupport::runtime_dir_of(user)});
+            command = testsupport::as_user(user, command);
         }
+        mPid = testsupport::spawn_command(command, [&said] {
+            const int err = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (err < 0 || dup2(err, STDERR_FILENO) < 0)
+                _exit(127);
+        });
     }
-    if (proc != nullptr)
-        closedir(proc);
-    return found;
+    ~ForegroundHost() { stop(); }
+    pid_t pid() const { return mPid; }
+    ForegroundHost(const ForegroundHost&) = delete;
+    ForegroundHost& operator=(const ForegroundHost&) = delete;
+
+    void stop() {
+        if (mPid <= 0)
+            return;
+        kill(mPid, SIGTERM);
+        waitpid(mPid, nullptr, 0);
+        mPid = -1;
+    }
+    // What the host said, but for the line naming the binder driver it
+    // serves on, which it says once ready there.
+    std::string said() const {
+        std::ifstream file(mSaid);
+        std::string text(std::istreambuf_iterator<char>(file), {});
+        if (!mStartLine.empty() && text.compare(0, mStartLine.size(), mStartLine) == 0)
+            text.erase(0, mStartLine.size());
+        return text;
+    }
+
+private:
+    // Asked in a child: a process that has used the driver forks no child
+    // that can use it.
+    static std::string startLine() {
+        const std::string transport =
+            testsupport::run_in_child([] {
+                printf("%s", android::BinderServer::transportDescription().c_str());
+                return fflush(stdout) == 0 ? 0 : 1;
+            }).out;
+        return transport.empty() ? "" : "servicehost: " + transport + "\n";
+    }
+
+    const std::string mSaid;
+    const std::string mStartLine = startLine();
+    pid_t mPid = -1;
+};
+
+// The name's listing, once it is that: waits for a host to register.
+std::string listedWithin(const std::string& wanted) {
+    std::string out;
+    testsupport::wait_until(
+        [&] {
+            out = testsupport::run_program("service", {"list"}).out;
+            return out == wanted;
+        },
+        std::chrono::seconds(20));
+    return out;
 }
 
-// After a manager restart an admitted user takes root's host's name first:
-// root's host registers it again and has it back at once, saying nothing,
-// and calls for the name reach root's host from then on.
-TEST_F(OtherUser, ASquattedNameReturnsToItsTrustedHostAtOnce) {
-    const std::vector<std::string> admitted = {"--allow-uid", std::to_string(kNobody)};
-    startManager(admitted);
-    const std::string said = testsupport::temp_dir() + "/host-stderr";
-    std::vector<std::string> command = {"sh", "-c", "exec \"$@\" 2>\"$0\"", said};
-    for (const std::string& word : testsupport::program_command("servicehost", {"foo=x.IRoot"}))
-        command.push_back(word);
-    std::thread host([&command] { testsupport::run_command(command); });
-    // The host ends with the test, however the test ends.
-    struct Ending {
-        std::thread& host;
-        ~Ending() {
-            while (const pid_t pid = otherHost(0)) {
-                kill(pid, SIGKILL);
-                waitpid(pid, nullptr, 0);
-            }
-            host.join();
-        }
-    } ending{host};
-    auto listedWithin = [](const std::string& wanted) {
-        std::string out;
-        testsupport::wait_until(
-            [&] {
-                out = testsupport::run_program("service", {"list"}).out;
-                return out == wanted;
-            },
-            std::chrono::seconds(20));
-        return out;
-    };
-    const std::string roots = "Found 1 services:\n0\tfoo: [x.IRoot]\n";
-    EXPECT_EQ(listedWithin(roots), roots);
-    const pid_t rootHost = otherHost(0);
-    ASSERT_GT(rootHost, 0);
-    // Held still while the squatter comes first.
-    ASSERT_EQ(kill(rootHost, SIGSTOP), 0);
-    killDaemon("servicemanager");
-    startManager(admitted);
-    RunResult squatter = runAsNobody("servicehost", {"--daemon", "foo=x.INobody"});
-    EXPECT_EQ(squatter.status, 0) << squatter.err;
-    ASSERT_EQ(kill(rootHost, SIGCONT), 0);
-    EXPECT_EQ(listedWithin(roots), roots);
-    // The squatter's host lives on, and the name stays root's.
-    EXPECT_GT(otherHost(rootHost), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    EXPECT_EQ(testsupport::run_program("service", {"list"}).out, roots);
-    std::ifstream file(said);
-    const std::string text(std::istreambuf_iterator<char>(file), {});
-    EXPECT_EQ(text, "");
-}
-
-// The owner's check under a flood of registrants: milliseconds, bounded far
-// above; a sanitizer makes every process many times slower.
-#ifdef TARSEL_SANITIZED
-constexpr auto kOwnerServedWithin = std::chrono::seconds(10);
-#else
-constexpr auto kOwnerServedWithin = std::chrono::seconds(1);
-#endif
-
-// An admitted user registers one name from each of 1,100 processes at a
-// manager of 1,024 descriptors: each process it holds counts as one of
-// that user's connections, so that the user reaches its share and is
-// refused long before the manager runs short, and the owner is served and
-// root's new host registers.
-TEST_F(OtherUser, RegistrantProcessesCountAgainstTheirUsersShare) {
-    testsupport::start_daemon("servicemanager",
-                              {"--daemon", "--allow-uid", std::to_string(kNobody)},
-                              {"prlimit", "--nofile=1024"});
-    startHost({"a=x.IA"});
-    constexpr size_t kProcesses = 1100;
-    testsupport::ReleasedChildren registrants(kProcesses, [](size_t index, int report,
-                                                             int release) {
-        if (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
-            setresuid(kNobody, kNobody, kNobody) != 0)
-            _exit(1);
-        const int fd = wire::connect_to(wire::manager_address());
-        const int32_t status =
-            fd < 0 ? 1 : wire::request_status(fd, registrationFrame("p" + std::to_string(index)));
-        close(fd);
-        if (write(report, &status, sizeof status) != sizeof status)
-            _exit(1);
-        char byte;
-        while (read(release, &byte, 1) < 0 && errno == EINTR) {
-        }
-        _exit(0);
+// Sends the manager's takeover notice for name to the service under name,
+// from a process of user: OK when the service answered it.
+int32_t noticeFrom(uid_t user, const std::string& name) {
+    const std::string runtime = testsupport::runtime_dir_of(user);
+    return testsupport::in_child_as(user, [&name, &runtime] {
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        android::sp<android::IServiceManager> manager = android::defaultServiceManager();
+        android::sp<android::IBinder> service =
+            manager != nullptr ? manager->checkService(android::String16(name.c_str())) : nullptr;
+        if (service == nullptr)
+            return 2;
+        android::Parcel data, reply;
+        data.writeString16(android::String16(name.c_str()));
+        return service->transact(protocol::kNameTakenOver, data, &reply) == android::OK ? 0 : 1;
     });
-    ASSERT_EQ(registrants.size(), kProcesses);
-    size_t accepted = 0, refused = 0, other = 0;
-    for (size_t i = 0; i < kProcesses; ++i) {
-        int32_t status = 1;
-        ASSERT_EQ(read(registrants.report(), &status, sizeof status), ssize_t(sizeof status));
-        // Refused with the status, or, once the user's share is full of
-        // processes held, at its connection (no reply).
-        const bool isRefused = status == protocol::kOverProcessLimit || status == 1;
-        ++(status == android::OK ? accepted : isRefused ? refused : other);
-    }
-    const auto start = std::chrono::steady_clock::now();
-    RunResult check = testsupport::run_program("service", {"check", "a"});
-    const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_EQ(check.out, "Service a: found\n") << check.err;
-    EXPECT_LT(took, kOwnerServedWithin);
-    startHost({"b=x.IB"});
-    EXPECT_EQ(testsupport::run_program("service", {"check", "b"}).out, "Service b: found\n");
-    registrants.release();
-    EXPECT_EQ(other, 0u);
-    EXPECT_GT(accepted, 0u);
-    EXPECT_LE(accepted, android::ConnectionLimits().connectionsPerUser);
-    EXPECT_EQ(accepted + refused, kProcesses);
-    printf("%zu registrant processes accepted, %zu refused; owner's check in %lld ms\n", accepted,
-           refused,
-           static_cast<long long>(
-               std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
 }
+
+// Long enough for a host to have looked at its notices a few times.
+constexpr auto kSeveralLooks = std::chrono::milliseconds(1000);
+
+struct Takeover {
+    const char* name;
+    // The trusted host registered first, and registers again after the
+    // manager's restart, which the admitted host came to first.
+    bool duringRestart;
+};
+
+void PrintTo(const Takeover& t, std::ostream* os) {
+    *os << t.name;
+}
+
+class TakeoverOfAnAdmittedName : public OtherUser, public testing::WithParamInterface<Takeover> {};
+
+// A trusted host takes an admitted user's name: it has the name at once and
+// says nothing; the admitted host says so once, asks again unheard while the
+// name is taken, and says once that it has it back when the trusted host
+// ends. A notice sent by anyone else, before or after, changes no name and
+// makes no host say anything.
+TEST_P(TakeoverOfAnAdmittedName, IsToldOnceToTheAdmittedHost) {
+    const std::vector<std::string> admittedUser = {"--allow-uid", std::to_string(kNobody)};
+    startManager(admittedUser);
+    const std::string nobodys = "Found 1 services:\n0\tfoo: [x.INobody]\n";
+    const std::string roots = "Found 1 services:\n0\tfoo: [x.IRoot]\n";
+    std::unique_ptr<ForegroundHost> trusted;
+    const auto startTrusted = [&trusted] {
+        trusted = std::make_unique<ForegroundHost>(0, "foo=x.IRoot",
+                                                   testsupport::temp_dir() + "/trusted");
+    };
+    if (GetParam().duringRestart && testsupport::on_binder_driver()) {
+        TARSEL_SKIP(kSocketStandIn,
+                    "on the driver a host stopped while its manager restarts never sees the new "
+                    "manager, whose ping answers the host's look as the old one's did");
+    }
+    if (GetParam().duringRestart) {
+        startTrusted();
+        ASSERT_EQ(listedWithin(roots), roots);
+        // Held still while the admitted host comes first.
+        ASSERT_EQ(kill(trusted->pid(), SIGSTOP), 0);
+        killDaemon("servicemanager");
+        startManager(admittedUser);
+    }
+    ForegroundHost admitted(kNobody, "foo=x.INobody", testsupport::temp_dir() + "/admitted");
+    ASSERT_EQ(listedWithin(nobodys), nobodys);
+    // A notice to the name's own service from another process of its user,
+    // which is all that reaches a host in that user's place.
+    EXPECT_EQ(noticeFrom(kNobody, "foo"), 0);
+    std::this_thread::sleep_for(kSeveralLooks);
+    EXPECT_EQ(testsupport::run_program("service", {"list"}).out, nobodys);
+    EXPECT_EQ(admitted.said(), "");
+
+    if (GetParam().duringRestart)
+        ASSERT_EQ(kill(trusted->pid(), SIGCONT), 0);
+    else
+        startTrusted();
+    ASSERT_EQ(listedWithin(roots), roots);
+    const std::string takenLine =
+        "servicehost: service 'foo' was taken over by another registrant; asking again\n";
+    testsupport::wait_until([&] { return admitted.said() == takenLine; }, std::chrono::seconds(10));
+    // Other users' notices to the trusted host's service.
+    for (uid_t sender : {kNobody, kNobody - 1})
+        EXPECT_EQ(noticeFrom(sender, "foo"), 0) << sender;
+    std::this_thread::sleep_for(kSeveralLooks);
+    EXPECT_EQ(admitted.said(), takenLine);
+    EXPECT_EQ(trusted->said(), "");
+    EXPECT_EQ(testsupport::run_program("service", {"list"}).out, roots);
+
+    trusted->stop();
+    const std::string backLine = "servicehost: service 'foo' is registered again\n";
+    EXPECT_EQ(listedWithin(nobodys), nobodys);
+    testsupport::wait_until([&] { return admitted.said() == takenLine + backLine; },
+                            std::chrono::seconds(10));
+    EXPECT_EQ(admitted.said(), takenLine + backLine);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TakeoverOfAnAdmittedName,
+                         testing::Values(Takeover{"a name the admitted host holds", false},
+                                         Takeover{"a name the admitted host took while the "
+                                                  "manager restarted",
+                                                  true}),
+                         testsupport::described_name);
 
 }  // namespace registry
 

@@ -1,11 +1,19 @@
 #include <testsupport/flood_catalogue.h>
 
+#include <grp.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <string>
 #include <utility>
 
+#include <binder/Binder.h>
 #include <binder/ConnectionLimits.h>
+#include <binder/Parcel.h>
+#include <binder_private/ServiceManagerProtocol.h>
 #include <testsupport/users.h>
 #include <testsupport/wire.h>
+#include <utils/String16.h>
 
 namespace testsupport {
 
@@ -120,15 +128,33 @@ FloodKind unread_echo_replies_of_sixteen_users() {
 }
 
 FloodKind heap_pinning_requests(size_t users) {
-    std::vector<uint8_t> bytes = wire::request_frame(1, 1, std::vector<uint8_t>(60000, 0));
-    bytes.resize(bytes.size() - 1000);
+    constexpr size_t kRequest = 60000;
+    constexpr size_t kConnections = 256;
+    constexpr size_t kUnsent = 1000;
+    std::vector<uint8_t> bytes = wire::request_frame(1, 1, std::vector<uint8_t>(kRequest, 0));
+    bytes.resize(bytes.size() - kUnsent);
     FloodKind kind{"HeapPinnedBy60000ByteRequests",
-                   "all but the last bytes of 60,000-byte requests on 256 connections", 256, bytes};
+                   "all but the last bytes of 60,000-byte requests on 256 connections",
+                   kConnections / users, bytes};
     kind.users = users;
+    // The payloads' pages the bytes sent touched, less a few for pages the
+    // daemon had free already.
+    kind.heldBytes = kConnections / users * users * (kRequest - kUnsent) * 15 / 16;
     if (users > 1) {
         kind.name += "Of" + std::to_string(users) + "Users";
         kind.description += " of " + std::to_string(users) + " users";
     }
+    return kind;
+}
+
+FloodKind registrant_processes() {
+    FloodKind kind{"RegistrantProcesses",
+                   "1,100 processes of an admitted user registering a name each at 1,024 "
+                   "descriptors",
+                   1100,
+                   {}};
+    kind.registering = true;
+    kind.daemonDescriptors = 1024;
     return kind;
 }
 
@@ -148,6 +174,8 @@ KindFlood::KindFlood(std::string address, FloodKind kind)
     : mAddress(std::move(address)), mKind(std::move(kind)) {}
 
 bool KindFlood::start() {
+    if (mKind.registering)
+        return startRegistrants();
     if (mKind.churn) {
         const uid_t churning =
             mKind.connections == 0 ? kNobody : static_cast<uid_t>(kNobody - mKind.users);
@@ -165,6 +193,53 @@ bool KindFlood::start() {
     return true;
 }
 
+bool KindFlood::startRegistrants() {
+    const std::string address = mAddress;
+    mRegistrants = std::make_unique<ReleasedChildren>(
+        mKind.connections, [&address](size_t index, int report, int release) {
+            if (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
+                setresuid(kNobody, kNobody, kNobody) != 0)
+                _exit(1);
+            // Its own binder, made in this very process.
+            android::Parcel data;
+            data.writeString16(android::String16(("p" + std::to_string(index)).c_str()));
+            data.writeStrongBinder(android::sp<android::IBinder>(new android::BBinder));
+            const std::vector<uint8_t> registration = wire::request_frame(
+                0, android::service_manager_protocol::kAddService,
+                std::vector<uint8_t>(data.data(), data.data() + data.dataSize()));
+            const int fd = wire::connect_to(address);
+            const int32_t status = fd < 0 ? wire::kNoReply : wire::request_status(fd, registration);
+            close(fd);
+            if (write(report, &status, sizeof status) != sizeof status)
+                _exit(1);
+            char byte;
+            while (read(release, &byte, 1) < 0 && errno == EINTR) {
+            }
+            _exit(0);
+        });
+    if (mRegistrants->size() != mKind.connections) {
+        mError = "could not start every registering process";
+        return false;
+    }
+    for (size_t i = 0; i < mKind.connections; ++i) {
+        int32_t status = wire::kNoReply;
+        if (read(mRegistrants->report(), &status, sizeof status) != ssize_t(sizeof status)) {
+            mError = "a registering process ended without a word";
+            return false;
+        }
+        // Refused with the status, or, once the user's share is full of
+        // processes held, at its connection (no reply).
+        if (status == android::OK) {
+            ++mFullySent;
+        } else if (status != android::service_manager_protocol::kOverProcessLimit &&
+                   status != wire::kNoReply) {
+            mError = "a registration refused with status " + std::to_string(status);
+            return false;
+        }
+    }
+    return true;
+}
+
 void KindFlood::stop() {
     if (mChurn != nullptr) {
         mChurn->stop();
@@ -172,6 +247,7 @@ void KindFlood::stop() {
         mChurn.reset();
     }
     mUsers.clear();
+    mRegistrants.reset();
 }
 
 }  // namespace testsupport

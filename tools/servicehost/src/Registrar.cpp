@@ -97,7 +97,10 @@ status_t Registrar::registerAll(std::string* problem) {
     if (const status_t status = waitForManager(&manager, problem); status != OK)
         return status;
     for (const ServiceSpec& spec : mSpecs)
-        mServices.push_back(Hosted{spec.name, new HostedService(spec, mRecord)});
+        mServices.push_back(
+            Hosted{spec.name, new HostedService(spec, mRecord, [this](const std::string& name) {
+                       heardTakenOver(name);
+                   })});
     mRegisteredWith = manager;
     for (Hosted& service : mServices) {
         const status_t status = manager->addService(String16(service.name.c_str()), service.binder);
@@ -130,6 +133,32 @@ void Registrar::registerMissing() {
     }
 }
 
+void Registrar::heardTakenOver(const std::string& name) {
+    std::lock_guard<std::mutex> lock(mHeardLock);
+    mHeard.insert(name);
+}
+
+void Registrar::checkTakenOver() {
+    std::set<std::string> heard;
+    {
+        std::lock_guard<std::mutex> lock(mHeardLock);
+        heard.swap(mHeard);
+    }
+    for (Hosted& service : mServices) {
+        if (!service.registered || heard.count(service.name) == 0)
+            continue;
+        // Gone, rather than elsewhere, is a manager restarting: the look
+        // that finds a new manager registers it again.
+        const sp<IBinder> found = mRegisteredWith->checkService(String16(service.name.c_str()));
+        if (found == nullptr || found == service.binder)
+            continue;
+        report(Priority::Warning, "service '" + printableName(service.name) +
+                                      "' was taken over by another registrant; asking again");
+        service.registered = false;
+        service.lost = true;
+    }
+}
+
 void Registrar::keepRegistered() {
     mWatcher = std::thread([this] { watch(); });
 }
@@ -146,6 +175,7 @@ void Registrar::watch() {
             for (Hosted& service : mServices)
                 service.registered = false;
         }
+        checkTakenOver();
         registerMissing();
     }
 }

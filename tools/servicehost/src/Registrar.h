@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,7 +20,9 @@ class TransactionRecord;
 // (waited for when none runs yet), then again with each manager that comes
 // after one went away. A name refused then, or lost, is asked for again on
 // every look until it is registered, and said once when it is lost and once
-// when it is back.
+// when it is back. A name the manager says a trusted registrant has taken
+// over counts as lost, once the manager's own answer shows it points at
+// another service: a notice alone, which anyone may send, changes nothing.
 class Registrar {
 public:
     // server is the host's own, whose stop() also ends the wait for a
@@ -55,6 +58,11 @@ private:
     status_t waitForManager(sp<IServiceManager>* manager, std::string* problem);
     // Registers each name not registered yet.
     void registerMissing();
+    // Each name heard of as taken over that the manager now finds under
+    // another service is said once, and lost.
+    void checkTakenOver();
+    // From the services, on a notice: looked at on the next look.
+    void heardTakenOver(const std::string& name);
     void watch();
 
     const std::vector<ServiceSpec>& mSpecs;
@@ -66,6 +74,10 @@ private:
     std::condition_variable mWake;
     bool mStopping = false;
     std::thread mWatcher;
+    // Apart from mLock, which is held while the manager is asked: a notice
+    // never waits for that.
+    std::mutex mHeardLock;
+    std::set<std::string> mHeard;
 };
 
 // A service name as it may be printed in one line: control characters

@@ -47,6 +47,8 @@ status_t ServiceRegistry::add(const std::u16string& name, const sp<IBinder>& bin
         // other's.
         release(name, holder);
         found->second.holder = 0;
+        if (mTakenOver)
+            mTakenOver(found->second.binder, name);
         found->second.binder = nullptr;
     }
     // The registrant's own earlier entry, when its id was another's before.

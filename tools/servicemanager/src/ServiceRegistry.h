@@ -40,6 +40,10 @@ public:
     using ProcessUnwatch = std::function<void(int descriptor)>;
 
     void setProcessWatch(ProcessWatch watch, ProcessUnwatch unwatch);
+    // Told of the binder a name pointed at when a trusted registrant takes
+    // the name over (see add()), so that its registrant can be told.
+    using TakenOver = std::function<void(const sp<IBinder>& replaced, const std::u16string& name)>;
+    void setTakeoverNotice(TakenOver takenOver) { mTakenOver = std::move(takenOver); }
 
     // A name listed first that no check finds: a service already gone. It
     // stays listed for the manager's lifetime: a registration may take it,
@@ -48,8 +52,8 @@ public:
     // ALREADY_EXISTS when a live process of another holds name, unless the
     // registrant is trusted (root, the manager's own user) and the holder is
     // not: a trusted name taken while its registrant was away (a manager
-    // restarting) goes back to it. kOverLimit past the registrant's user's
-    // limits on names, kOverProcessLimit past its share of the manager's
+    // restarting) goes back to it, and the other's binder is told of it. kOverLimit past the
+    // registrant's user's limits on names, kOverProcessLimit past its share of the manager's
     // descriptors (the watch's -EMFILE). The process
     // that holds name may register it again, for another of its binders.
     status_t add(const std::u16string& name, const sp<IBinder>& binder, Registrant registrant);
@@ -96,6 +100,7 @@ private:
     std::unordered_map<uid_t, Usage> mUsage;
     ProcessWatch mWatch;
     ProcessUnwatch mUnwatch;
+    TakenOver mTakenOver;
 };
 
 }  // namespace android

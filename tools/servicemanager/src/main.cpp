@@ -17,6 +17,7 @@
 #include "ManagerArguments.h"
 #include "ManagerBinder.h"
 #include "ServiceRegistry.h"
+#include "TakeoverNotices.h"
 
 using namespace android;
 
@@ -86,6 +87,11 @@ int main(int argc, char** argv) {
                                       [&registry, pid] { registry.dropProcess(pid); });
         },
         [&server](int descriptor) { server.unwatchServer(descriptor); });
+    // Made here, once in the background: a thread does not pass a fork.
+    TakeoverNotices notices;
+    registry.setTakeoverNotice([&notices](const sp<IBinder>& replaced, const std::u16string& name) {
+        notices.send(replaced, name);
+    });
     report(Priority::Info, bindingDescription(processBinding()));
     notifyReady();
     return serveUntilStopped(server);

@@ -45,6 +45,13 @@ enum Code : uint32_t {
     kAddService = 3,
 };
 
+// The one transaction the manager sends: to the binder a name pointed at,
+// once a trusted registrant has taken the name over. data: s16 name. Its
+// reply is not looked at. Any process may send any code to a binder, so a
+// receiver believes only the manager's answer to kCheckService for the
+// name, never the notice itself. '_TKN'.
+constexpr uint32_t kNameTakenOver = 0x5F544B4E;
+
 // The manager's requests carry a name and a binder, never megabytes: one
 // announced past this is refused at its header.
 constexpr uint32_t kMaxRequestSize = 64 * 1024;

@@ -30,6 +30,13 @@ struct FloodKind {
     // Busy: each connection asks again as soon as it has its reply.
     Flood::Pace pace = Flood::Pace::Once;
     size_t hostNames = 1;  // the host's names: a, then s1, s2...
+    // What the daemon holds of the flood, in bytes, once it has taken in
+    // every request: waited for before the daemon is measured. 0 when the
+    // flood makes it hold nothing in particular.
+    size_t heldBytes = 0;
+    // Each connection comes from a process of its own, of a user the manager
+    // admits, which registers a name of its own there and holds it.
+    bool registering = false;
 };
 
 // The first byte of a header on each connection: a started message that
@@ -54,9 +61,16 @@ FloodKind idle_shares_of_sixteen_users();
 // all of them could hold together is far past the total.
 FloodKind unread_echo_replies_of_sixteen_users();
 // Requests of 60,000 bytes, a size the heap serves, all but the last bytes
-// sent: every payload is held at once until the flood closes its
-// connections, and then freed in the middle of the heap.
+// sent on 256 connections shared among users: every payload is held at
+// once, some 15 MB, until the flood closes its connections, and then freed
+// in the middle of the heap, which a daemon that does not trim keeps.
 FloodKind heap_pinning_requests(size_t users);
+
+// Processes of an admitted user at a manager of 1,024 descriptors, 1,100 of
+// them, each registering one name: each process held counts as one of the
+// user's connections, so that the user reaches its share and is refused
+// long before the manager runs short.
+FloodKind registrant_processes();
 
 // Busy floods of 256 connections for each of users, with connect churn
 // besides where churn is set, against a host of 1,000 names: list pages at
@@ -76,7 +90,8 @@ public:
     // each user's are made; false when one failed, error() says why.
     bool start();
     const std::string& error() const { return mError; }
-    // Connections on which all the bytes went out, all users together.
+    // Connections on which all the bytes went out, all users together; of a
+    // registering kind, the registrations accepted.
     size_t fully_sent() const { return mFullySent; }
     // Ends the flood; churned() then counts what the churn made.
     void stop();
@@ -85,8 +100,13 @@ public:
 private:
     const std::string mAddress;
     const FloodKind mKind;
+    // The registering processes of a registering kind: false when one
+    // failed or was refused otherwise than for its user's share.
+    bool startRegistrants();
+
     std::unique_ptr<ConnectChurn> mChurn;
     std::vector<std::unique_ptr<Flood>> mUsers;
+    std::unique_ptr<ReleasedChildren> mRegistrants;
     std::string mError;
     size_t mFullySent = 0;
     size_t mChurned = 0;

@@ -73,6 +73,21 @@ status_t connectIn(const Place& place, const std::string& name, UniqueFd* out) {
     return OK;
 }
 
+// A connection to name in place, once its peer is as isTheOne wants:
+// -ECONNREFUSED when it is not.
+status_t connectCheckedIn(const Place& place, const std::string& name, const PeerCheck& isTheOne,
+                          UniqueFd* out) {
+    UniqueFd fd;
+    if (const status_t status = connectIn(place, name, &fd); status != OK)
+        return status;
+    ucred peer{};
+    socklen_t length = sizeof peer;
+    if (getsockopt(fd.get(), SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || !isTheOne(peer))
+        return -ECONNREFUSED;
+    *out = std::move(fd);
+    return OK;
+}
+
 // The first place where name answers as isTheOne wants. A peer that fails
 // the check counts as nothing listening: it is never talked to.
 status_t connectChecked(const std::string& name, const PeerCheck& isTheOne, UniqueFd* out) {
@@ -81,18 +96,11 @@ status_t connectChecked(const std::string& name, const PeerCheck& isTheOne, Uniq
         return status;
     status_t failure = -ECONNREFUSED;
     for (const Place& place : places) {
-        UniqueFd fd;
-        if (const status_t status = connectIn(place, name, &fd); status != OK) {
-            if (status != -ENOENT)
-                failure = status;
-            continue;
-        }
-        ucred peer{};
-        socklen_t length = sizeof peer;
-        if (getsockopt(fd.get(), SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && isTheOne(peer)) {
-            *out = std::move(fd);
+        const status_t status = connectCheckedIn(place, name, isTheOne, out);
+        if (status == OK)
             return OK;
-        }
+        if (status != -ENOENT)
+            failure = status;
     }
     return failure;
 }
@@ -188,8 +196,18 @@ status_t connectToManager(UniqueFd* out) {
 }
 
 status_t connectToProcess(pid_t pid, UniqueFd* out) {
-    return connectChecked(
-        processName(pid), [pid](const ucred& peer) { return peer.pid == pid; }, out);
+    const PeerCheck isIt = [pid](const ucred& peer) { return peer.pid == pid; };
+    const status_t status = connectChecked(processName(pid), isIt, out);
+    if (status == OK)
+        return OK;
+    // A process of another user listens in its own user's place, which
+    // root may enter: a manager telling an admitted user's host, or root's
+    // client calling it. Whatever lies there is talked to only once it
+    // answers as that very process.
+    Place theirs;
+    if (runtime_place::ofProcess(pid, &theirs) != OK)
+        return status;
+    return connectCheckedIn(theirs, processName(pid), isIt, out) == OK ? OK : status;
 }
 
 status_t listenAt(const std::string& name, UniqueFd* out, std::string* path, std::string* problem) {

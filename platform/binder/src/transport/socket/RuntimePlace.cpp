@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -64,15 +65,14 @@ std::string unsafePlace(const struct stat& st, uid_t owner) {
     return "";
 }
 
-// The runtime directory of uid, not root: $XDG_RUNTIME_DIR when it is one
-// by the rules, otherwise /run/user/UID when that is. NAME_NOT_FOUND when
+// The runtime directory of uid, not root: runtime ($XDG_RUNTIME_DIR, or
+// null) when it is one by the rules, otherwise /run/user/UID when that is. NAME_NOT_FOUND when
 // neither is set or there; PERMISSION_DENIED when one was refused, with
 // the first refusal in problem; another negative status when the system
 // failed.
-status_t runtimeDirectory(uid_t uid, Place* out, std::string* problem) {
+status_t runtimeDirectory(uid_t uid, const char* runtime, Place* out, std::string* problem) {
     const std::string perUser = "/run/user/" + std::to_string(uid);
     std::vector<std::string> candidates;
-    const char* runtime = getenv("XDG_RUNTIME_DIR");
     // The rules have a relative value ignored.
     if (runtime != nullptr && runtime[0] == '/')
         candidates.emplace_back(runtime);
@@ -108,7 +108,7 @@ status_t runtimeDirectory(uid_t uid, Place* out, std::string* problem) {
 // The directory that holds uid's place; statuses as runtimeDirectory's.
 status_t placeDirectory(uid_t uid, Place* out, std::string* problem) {
     if (uid != 0)
-        return runtimeDirectory(uid, out, problem);
+        return runtimeDirectory(uid, getenv("XDG_RUNTIME_DIR"), out, problem);
     safe_path::Directory opened;
     std::string why;
     if (const status_t status = safe_path::openDirectory(kSystemDirectory, &opened, &why);
@@ -203,7 +203,8 @@ status_t findDirectories(uid_t uid, Directories* out) {
     std::string ignored;
     if (uid != 0) {
         Place directory;
-        const status_t status = runtimeDirectory(uid, &directory, &ignored);
+        const status_t status =
+            runtimeDirectory(uid, getenv("XDG_RUNTIME_DIR"), &directory, &ignored);
         if (status == OK)
             out->user = std::move(directory);
         else if (status == PERMISSION_DENIED)
@@ -269,6 +270,51 @@ status_t toSearch(std::vector<Place>* places) {
             return status;
     }
     return OK;
+}
+
+namespace {
+
+// The value of XDG_RUNTIME_DIR that process pid started with, or empty.
+std::string startingRuntimeDirectory(pid_t pid) {
+    UniqueFd environ;
+    const std::string path = "/proc/" + std::to_string(pid) + "/environ";
+    if (takeDescriptor(open(path.c_str(), O_RDONLY | O_CLOEXEC), &environ) != OK)
+        return "";
+    std::string text;
+    char chunk[4096];
+    ssize_t n;
+    // A process's environment is small; one past this is not looked at.
+    while (text.size() < 256 * 1024 && (n = read(environ.get(), chunk, sizeof chunk)) > 0)
+        text.append(chunk, static_cast<size_t>(n));
+    static const std::string kVariable = "XDG_RUNTIME_DIR=";
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = std::min(text.find('\0', at), text.size());
+        if (text.compare(at, kVariable.size(), kVariable) == 0)
+            return text.substr(at + kVariable.size(), end - at - kVariable.size());
+        at = end + 1;
+    }
+    return "";
+}
+
+}  // namespace
+
+status_t ofProcess(pid_t pid, Place* place) {
+    struct stat st;
+    const std::string proc = "/proc/" + std::to_string(pid);
+    if (stat(proc.c_str(), &st) != 0)
+        return -errno;
+    const uid_t owner = st.st_uid;
+    if (owner == 0 || owner == geteuid())
+        return NAME_NOT_FOUND;
+    const std::string runtime = startingRuntimeDirectory(pid);
+    Place directory;
+    std::string ignored;
+    if (const status_t status = runtimeDirectory(owner, runtime.empty() ? nullptr : runtime.c_str(),
+                                                 &directory, &ignored);
+        status != OK) {
+        return status;
+    }
+    return openPlace(directory, owner, place, &ignored);
 }
 
 }  // namespace android::runtime_place

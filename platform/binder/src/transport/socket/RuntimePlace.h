@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -35,5 +37,13 @@ status_t own(Place* place, std::string* problem);
 // open one (out of descriptors, say). The directories that hold the places
 // are walked and checked once per process; each search opens the places.
 status_t toSearch(std::vector<Place>* places);
+
+// Where process pid of another user than root and this process's own
+// listens: its user's place in the runtime directory that its environment
+// named when it started, or else /run/user/UID, checked as that user's.
+// Only root gets through a runtime directory of another user's. NAME_NOT_FOUND
+// for a process of root's or this process's own user, another negative
+// status when there is no such place.
+status_t ofProcess(pid_t pid, Place* place);
 
 }  // namespace android::runtime_place
