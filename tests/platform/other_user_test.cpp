@@ -611,11 +611,6 @@ TEST_P(TakeoverOfAnAdmittedName, IsToldOnceToTheAdmittedHost) {
         trusted = std::make_unique<ForegroundHost>(0, "foo=x.IRoot",
                                                    testsupport::temp_dir() + "/trusted");
     };
-    if (GetParam().duringRestart && testsupport::on_binder_driver()) {
-        TARSEL_SKIP(kSocketStandIn,
-                    "on the driver a host stopped while its manager restarts never sees the new "
-                    "manager, whose ping answers the host's look as the old one's did");
-    }
     if (GetParam().duringRestart) {
         startTrusted();
         ASSERT_EQ(listedWithin(roots), roots);
@@ -646,11 +641,15 @@ TEST_P(TakeoverOfAnAdmittedName, IsToldOnceToTheAdmittedHost) {
         EXPECT_EQ(noticeFrom(sender, "foo"), 0) << sender;
     std::this_thread::sleep_for(kSeveralLooks);
     EXPECT_EQ(admitted.said(), takenLine);
-    EXPECT_EQ(trusted->said(), "");
+    // On the driver a new manager answers at the old one's handle: the
+    // trusted host held still sees no new manager, only its name under
+    // another service, and says so as it takes it back.
+    const std::string backLine = "servicehost: service 'foo' is registered again\n";
+    const bool sawItsNameTaken = GetParam().duringRestart && testsupport::on_binder_driver();
+    EXPECT_EQ(trusted->said(), sawItsNameTaken ? takenLine + backLine : "");
     EXPECT_EQ(testsupport::run_program("service", {"list"}).out, roots);
 
     trusted->stop();
-    const std::string backLine = "servicehost: service 'foo' is registered again\n";
     EXPECT_EQ(listedWithin(nobodys), nobodys);
     testsupport::wait_until([&] { return admitted.said() == takenLine + backLine; },
                             std::chrono::seconds(10));

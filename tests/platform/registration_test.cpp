@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include <binder/Parcel.h>
 #include <binder_private/ServiceManagerProtocol.h>
 #include <testsupport/case_name.h>
+#include <testsupport/proc_status.h>
 #include <testsupport/process.h>
 #include <testsupport/transport.h>
 #include <testsupport/wait.h>
@@ -298,6 +300,29 @@ TEST(ManagerRestart, HostsRegisterAgainAndServeTheirClientsMeanwhile) {
         },
         std::chrono::seconds(10)));
     EXPECT_EQ(callEcho(a), android::OK);
+    sp<IBinder> again = manager()->checkService(String16("a"));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(callEcho(again), android::OK);
+}
+
+// A host that does not look while its manager restarts (held still here;
+// on the driver the new manager also answers at the old one's handle)
+// still finds on its next look that the new manager has none of its names.
+TEST(ManagerRestart, AHostHeldStillMeanwhileRegistersAgainOnceItGoesOn) {
+    startManager();
+    startHost({"a=x.IA", "b=x.IB"});
+    const pid_t host = testsupport::find_process("servicehost");
+    ASSERT_GT(host, 0);
+    ASSERT_EQ(kill(host, SIGSTOP), 0);
+    killDaemon("servicemanager");
+    startManager();
+    EXPECT_TRUE(listedNames().empty());
+    ASSERT_EQ(kill(host, SIGCONT), 0);
+    EXPECT_TRUE(testsupport::wait_until(
+        [] {
+            return listedNames() == std::vector<std::string>{"a", "b"};
+        },
+        std::chrono::seconds(10)));
     sp<IBinder> again = manager()->checkService(String16("a"));
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(callEcho(again), android::OK);

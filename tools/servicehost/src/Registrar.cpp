@@ -152,11 +152,35 @@ void Registrar::checkTakenOver() {
         const sp<IBinder> found = mRegisteredWith->checkService(String16(service.name.c_str()));
         if (found == nullptr || found == service.binder)
             continue;
-        report(Priority::Warning, "service '" + printableName(service.name) +
-                                      "' was taken over by another registrant; asking again");
-        service.registered = false;
-        service.lost = true;
+        sayTakenOver(service);
     }
+}
+
+void Registrar::checkStillHeld() {
+    // A manager that came back between two looks answers as the old one
+    // did: on the binder driver at the same handle, and on either transport
+    // to a host that was held still meanwhile. Its answer for one name this
+    // host holds tells: none, and it has none of them; another service, and
+    // that name is taken as a believed notice says.
+    for (Hosted& service : mServices) {
+        if (!service.registered)
+            continue;
+        const sp<IBinder> found = mRegisteredWith->checkService(String16(service.name.c_str()));
+        if (found == nullptr) {
+            for (Hosted& each : mServices)
+                each.registered = false;
+        } else if (found != service.binder) {
+            sayTakenOver(service);
+        }
+        return;
+    }
+}
+
+void Registrar::sayTakenOver(Hosted& service) {
+    report(Priority::Warning, "service '" + printableName(service.name) +
+                                  "' was taken over by another registrant; asking again");
+    service.registered = false;
+    service.lost = true;
 }
 
 void Registrar::keepRegistered() {
@@ -176,6 +200,7 @@ void Registrar::watch() {
                 service.registered = false;
         }
         checkTakenOver();
+        checkStillHeld();
         registerMissing();
     }
 }

@@ -61,6 +61,12 @@ private:
     // Each name heard of as taken over that the manager now finds under
     // another service is said once, and lost.
     void checkTakenOver();
+    // Whether the manager still has this host's names, asked for one of
+    // them: all are registered again when it has none, and one under
+    // another service is taken over.
+    void checkStillHeld();
+    // Says once that service's name was taken over, and asks for it again.
+    void sayTakenOver(Hosted& service);
     // From the services, on a notice: looked at on the next look.
     void heardTakenOver(const std::string& name);
     void watch();

@@ -23,8 +23,6 @@ constexpr char kUnsanitized[] = "check a plain build (the host and armhf suites 
 constexpr char k32BitTarget[] = "check a 32-bit target (the armhf suite runs them)";
 // The manager's binding by process descriptor from the socket itself.
 constexpr char kPeerPidfdKernel[] = "need a kernel with SO_PEERPIDFD (Linux 6.5 or later)";
-// What the binder driver's runs leave to the socket stand-in's.
-constexpr char kSocketStandIn[] = "check on the socket stand-in (the host suite runs them)";
 // The manual pages, rendered only where scdoc is installed.
 constexpr char kManualPages[] = "need the manual pages (install scdoc, see README)";
 
