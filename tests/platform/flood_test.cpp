@@ -276,7 +276,7 @@ std::vector<FloodCase> floodCases() {
     cases.push_back({Target::Host, testsupport::busy_echoes(4, true), false});
     cases.push_back({Target::Host, testsupport::unread_echo_replies_of_sixteen_users(), false});
     for (Target target : {Target::Manager, Target::Host}) {
-        for (size_t users : {1, 4})
+        for (size_t users : {1, 4, 16})
             cases.push_back({target, testsupport::heap_pinning_requests(users), false});
     }
     cases.push_back({Target::Manager, testsupport::registrant_processes(), false});

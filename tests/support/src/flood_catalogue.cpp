@@ -3,6 +3,7 @@
 #include <grp.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <utility>
@@ -135,14 +136,20 @@ FloodKind heap_pinning_requests(size_t users) {
     bytes.resize(bytes.size() - kUnsent);
     FloodKind kind{"HeapPinnedBy60000ByteRequests",
                    "all but the last bytes of 60,000-byte requests on 256 connections",
-                   kConnections / users, bytes};
+                   kConnections, bytes};
     kind.users = users;
-    // The payloads' pages the bytes sent touched, less a few for pages the
-    // daemon had free already.
-    kind.heldBytes = kConnections / users * users * (kRequest - kUnsent) * 15 / 16;
+    // What the daemon takes in: each user's requests up to its share, and
+    // all users' up to what is kept from those who are not trusted, less a
+    // few pages the daemon had free already.
+    const android::ConnectionLimits limits;
+    const size_t requests =
+        std::min(kConnections, limits.pendingBytesPerUser / kRequest) * users;
+    const size_t admitted = std::min(
+        requests, (limits.pendingBytesOfAllUsers - limits.pendingBytesKeptForTrusted) / kRequest);
+    kind.heldBytes = admitted * (kRequest - kUnsent) * 15 / 16;
     if (users > 1) {
         kind.name += "Of" + std::to_string(users) + "Users";
-        kind.description += " of " + std::to_string(users) + " users";
+        kind.description += " each, of " + std::to_string(users) + " users";
     }
     return kind;
 }

@@ -61,8 +61,9 @@ FloodKind idle_shares_of_sixteen_users();
 // all of them could hold together is far past the total.
 FloodKind unread_echo_replies_of_sixteen_users();
 // Requests of 60,000 bytes, a size the heap serves, all but the last bytes
-// sent on 256 connections shared among users: every payload is held at
-// once, some 15 MB, until the flood closes its connections, and then freed
+// sent on 256 connections of each user: the payloads the daemon takes in
+// (15 MB of one user, the 24 MiB kept from users not trusted of several)
+// are held at once until the flood closes its connections, and then freed
 // in the middle of the heap, which a daemon that does not trim keeps.
 FloodKind heap_pinning_requests(size_t users);
 
