@@ -142,8 +142,7 @@ FloodKind heap_pinning_requests(size_t users) {
     // all users' up to what is kept from those who are not trusted, less a
     // few pages the daemon had free already.
     const android::ConnectionLimits limits;
-    const size_t requests =
-        std::min(kConnections, limits.pendingBytesPerUser / kRequest) * users;
+    const size_t requests = std::min(kConnections, limits.pendingBytesPerUser / kRequest) * users;
     const size_t admitted = std::min(
         requests, (limits.pendingBytesOfAllUsers - limits.pendingBytesKeptForTrusted) / kRequest);
     kind.heldBytes = admitted * (kRequest - kUnsent) * 15 / 16;
