@@ -5,10 +5,11 @@
 // "== ratios", one "NAME<TAB>VALUE<TAB>AIM" a line. A daemon's wake costs
 // what is ready, not the connections it holds (thousands, when many users
 // hold their shares), so what a flood still costs is the turns the flooding
-// connections take. A churn's rows count its connections a second; the
-// churn at a bare acceptor, a process that does nothing but accept and
-// close, is what the churn costs the machine the daemons share, beside what
-// it costs the manager itself.
+// connections take. The busy floods of four users are measured with and
+// without churn, to tell the churn's share. A churn's rows count its
+// connections a second; the churn at a bare acceptor, a process that does
+// nothing but accept and close, is what the churn costs the machine the
+// daemons share, beside what it costs the manager itself.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -61,8 +62,10 @@ const std::vector<BenchFlood>& floods() {
         {testsupport::connect_churn(), Target::BareAcceptor},
         {testsupport::idle_shares_of_sixteen_users(), Target::Manager},
         {testsupport::busy_list_pages(1, false), Target::Manager},
+        {testsupport::busy_list_pages(4, false), Target::Manager},
         {testsupport::busy_list_pages(4, true), Target::Manager},
         {testsupport::busy_pings(4), Target::Host},
+        {testsupport::busy_echoes(4, false), Target::Host},
         {testsupport::busy_echoes(4, true), Target::Host},
     };
     return kinds;

@@ -421,6 +421,13 @@ void ServerLoop::serveTurn() {
     // accept of this turn, and its new connection's first request is
     // answered in the turn that accepted it.
     serveTrusted();
+    // A rested listener is tried at once, before any other user's step can
+    // take the time that came back: otherwise, under steps that each take
+    // all of it, nobody would be accepted again, the owner neither.
+    if (!mListening && Clock::now() >= mListenerRestsUntil) {
+        watchListener(true);
+        mListenerReady = true;
+    }
     if (mListenerReady) {
         mListenerReady = false;
         acceptWithinCredit();
@@ -456,12 +463,8 @@ void ServerLoop::chargeUntrusted() {
 
 void ServerLoop::afterTurn() {
     mRetired.clear();
-    if (!mBusy.empty() || !mListening) {
-        const Clock::time_point now = Clock::now();
-        closeOverdue(now);
-        if (!mListening && now >= mListenerRestsUntil)
-            watchListener(true);
-    }
+    if (!mBusy.empty())
+        closeOverdue(Clock::now());
     giveMemoryBack();
 }
 

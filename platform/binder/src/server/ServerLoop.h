@@ -91,7 +91,7 @@ private:
     // Serves the connections that have work, by user, and accepts new ones.
     void serveTurn();
     void serveTrusted();
-    // Deadlines, the resting listener, what unwatch retired, and memory.
+    // Deadlines, what unwatch retired, and memory.
     void afterTurn();
 
     // Accepts a batch of connections, each classified by its user at once;
