@@ -42,14 +42,11 @@ constexpr size_t kTrimWhenIdle = 1024 * 1024;
 constexpr size_t kTrimWhenBusy = 16 * 1024 * 1024;
 
 // While a trusted client is connected, other users' work (their steps, and
-// accepting) takes at most a quarter of the loop's time, so that under their
+// accepting) takes at most half of the loop's time, so that under their
 // floods the loop still rests between turns: the scheduler then runs it at
 // once when the owner's request comes, instead of after the rest of a
-// machine it shares. Each accept also wakes a connecting process, which
-// the loop's processor then runs: at half of the time, connect churn alone
-// made the owner's requests take twice as long. Unused time is kept for a
-// burst up to the cap.
-constexpr int kUntrustedShareDivisor = 4;
+// machine it shares. Unused time is kept for a burst up to the cap.
+constexpr int kUntrustedShareDivisor = 2;
 constexpr auto kMostUntrustedCredit = std::chrono::milliseconds(5);
 
 // Edge-triggered: a connection is told of once per change, and the loop
