@@ -5,11 +5,18 @@
 // "== ratios", one "NAME<TAB>VALUE<TAB>AIM" a line. A daemon's wake costs
 // what is ready, not the connections it holds (thousands, when many users
 // hold their shares), so what a flood still costs is the turns the flooding
-// connections take.
+// connections take. The busy floods of four users are measured with and
+// without churn, to tell the churn's share. A churn's rows count its
+// connections a second; the churn at a bare acceptor, a process that does
+// nothing but accept and close, is what the churn costs the machine the
+// daemons share, beside what it costs the manager itself.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -25,6 +32,7 @@
 #include <side_by_side.h>
 #include <started.h>
 #include <testsupport/daemons.h>
+#include <testsupport/flood.h>
 #include <testsupport/flood_catalogue.h>
 #include <testsupport/isolation.h>
 #include <testsupport/proc_status.h>
@@ -35,32 +43,80 @@ namespace {
 
 constexpr size_t kServices = 10;
 
+// Where a flood goes.
+enum class Target { Manager, Host, BareAcceptor };
+
 // The floods measured, and where each goes.
 struct BenchFlood {
     testsupport::FloodKind kind;
-    bool atHost;  // or at the manager
+    Target target;
 };
 
 const std::vector<BenchFlood>& floods() {
     static const std::vector<BenchFlood> kinds = {
-        {testsupport::idle_past_the_descriptor_limit(), false},
-        {testsupport::one_byte_each(), false},
-        {testsupport::half_sent_largest_requests(), true},
-        {testsupport::unread_echo_replies(), true},
-        {testsupport::connect_churn(), false},
-        {testsupport::idle_shares_of_sixteen_users(), false},
-        {testsupport::busy_list_pages(1, false), false},
-        {testsupport::busy_list_pages(4, true), false},
-        {testsupport::busy_pings(4), true},
-        {testsupport::busy_echoes(4, true), true},
+        {testsupport::idle_past_the_descriptor_limit(), Target::Manager},
+        {testsupport::one_byte_each(), Target::Manager},
+        {testsupport::half_sent_largest_requests(), Target::Host},
+        {testsupport::unread_echo_replies(), Target::Host},
+        {testsupport::connect_churn(), Target::Manager},
+        {testsupport::connect_churn(), Target::BareAcceptor},
+        {testsupport::idle_shares_of_sixteen_users(), Target::Manager},
+        {testsupport::busy_list_pages(1, false), Target::Manager},
+        {testsupport::busy_list_pages(4, false), Target::Manager},
+        {testsupport::busy_list_pages(4, true), Target::Manager},
+        {testsupport::busy_pings(4), Target::Host},
+        {testsupport::busy_echoes(4, false), Target::Host},
+        {testsupport::busy_echoes(4, true), Target::Host},
     };
     return kinds;
 }
 
 std::string rowName(const BenchFlood& flood) {
-    return std::string(flood.kind.description) +
-           (flood.atHost ? ", at the host" : ", at the manager");
+    static const char* const kWhere[] = {", at the manager", ", at the host",
+                                         ", at a bare acceptor"};
+    return flood.kind.description + kWhere[static_cast<size_t>(flood.target)];
 }
+
+// A process that accepts every connection at its address and closes it at
+// once, until released: a listener that costs its connections nothing more.
+class BareAcceptor {
+public:
+    BareAcceptor()
+        : mChildren(1, [](size_t, int report, int release) { acceptUntil(report, release); }) {}
+
+    // Abstract, in the benchmark's own network namespace.
+    static std::string address() {
+        static const char kName[] = "\0flood-bench-acceptor";
+        return std::string(kName, sizeof kName - 1);
+    }
+
+    // Waits until it listens; false when it could not.
+    bool ready() {
+        char line[16] = {};
+        return mChildren.report() >= 0 && read(mChildren.report(), line, sizeof line - 1) > 0 &&
+               std::string(line) == "ready\n";
+    }
+
+private:
+    [[noreturn]] static void acceptUntil(int report, int release) {
+        // With the daemons' backlog, so that its churn meets the same queue.
+        const int listener = testsupport::wire::listen_at(address());
+        if (listener < 0 || listen(listener, SOMAXCONN) != 0 ||
+            fcntl(listener, F_SETFL, O_NONBLOCK) != 0) {
+            _exit(1);
+        }
+        dprintf(report, "ready\n");
+        pollfd ready[2] = {{listener, POLLIN, 0}, {release, POLLIN, 0}};
+        while (poll(ready, 2, -1) >= 0 && ready[1].revents == 0) {
+            int fd;
+            while ((fd = accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC)) >= 0)
+                close(fd);
+        }
+        _exit(0);
+    }
+
+    testsupport::ReleasedChildren mChildren;
+};
 
 void listRepeatedly(benchmark::State& state) {
     android::sp<android::IServiceManager> manager = android::defaultServiceManager();
@@ -83,15 +139,36 @@ BENCHMARK(BM_List)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_ListFlooded(benchmark::State& state) {
     const BenchFlood& flood = floods()[static_cast<size_t>(state.range(0))];
-    const std::string address =
-        flood.atHost ? testsupport::wire::process_address(testsupport::find_process("servicehost"))
-                     : testsupport::wire::manager_address();
+    std::unique_ptr<BareAcceptor> acceptor;
+    std::string address;
+    switch (flood.target) {
+        case Target::Manager:
+            address = testsupport::wire::manager_address();
+            break;
+        case Target::Host:
+            address = testsupport::wire::process_address(testsupport::find_process("servicehost"));
+            break;
+        case Target::BareAcceptor:
+            acceptor = std::make_unique<BareAcceptor>();
+            if (!acceptor->ready()) {
+                state.SkipWithError("the bare acceptor does not listen");
+                return;
+            }
+            address = BareAcceptor::address();
+            break;
+    }
+    const auto start = std::chrono::steady_clock::now();
     testsupport::KindFlood running(address, flood.kind);
     if (!running.start()) {
         state.SkipWithError(running.error().c_str());
         return;
     }
     listRepeatedly(state);
+    running.stop();
+    if (flood.kind.churn) {
+        const std::chrono::duration<double> lasted = std::chrono::steady_clock::now() - start;
+        state.counters["churned/s"] = static_cast<double>(running.churned()) / lasted.count();
+    }
 }
 BENCHMARK(BM_ListFlooded)
     ->DenseRange(0, static_cast<int64_t>(floods().size()) - 1)

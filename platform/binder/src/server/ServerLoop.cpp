@@ -23,18 +23,19 @@ namespace android {
 
 namespace {
 
-// After accept fails for want of descriptors, the listener rests this long
-// instead of waking the loop over and over.
+// After accept fails for want of memory, or of descriptors with none held
+// in reserve, the listener rests this long instead of waking the loop over
+// and over.
 constexpr auto kAcceptPause = std::chrono::milliseconds(100);
 // Events taken from epoll per wait, and waits per turn while they come
 // full: enough to see every connection of a flood at once, so that the
 // owner's is never many turns behind them.
 constexpr int kEventsPerWait = 256;
 constexpr int kWaitsPerTurn = 32;
-// Connections accepted per turn at most: the owner's connect waits behind
-// a queue of others' for a few turns, yet connecting in a loop cannot keep
-// the loop from serving.
-constexpr int kAcceptsPerTurn = 16;
+// Connections accepted per turn at most: few, since a request of the owner
+// that comes while a batch is under way waits for all of it; the turns
+// come again at once while others connect.
+constexpr int kAcceptsPerTurn = 4;
 // Freed bytes past which memory goes back to the system: once the loop has
 // nothing to do, and while it is busy, past the larger figure.
 constexpr size_t kTrimWhenIdle = 1024 * 1024;
@@ -79,7 +80,25 @@ status_t ServerLoop::setUp() {
     wake.data.ptr = &mWakeSource;
     if (epoll_ctl(mEpoll.get(), EPOLL_CTL_ADD, mWakeRead.get(), &wake) != 0)
         return -errno;
+    holdSpare();
     return OK;
+}
+
+void ServerLoop::holdSpare() {
+    // Any descriptor will do; without one, the listener rests instead.
+    takeDescriptor(open("/dev/null", O_RDONLY | O_CLOEXEC), &mSpare);
+}
+
+bool ServerLoop::shedQueued() {
+    if (!mSpare.valid())
+        return false;
+    mSpare.reset();
+    UniqueFd shed;
+    const status_t taken = takeDescriptor(
+        accept4(mListener.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC), &shed);
+    shed.reset();
+    holdSpare();
+    return taken == OK;
 }
 
 ServerLoop::~ServerLoop() {
@@ -112,11 +131,13 @@ status_t ServerLoop::listenOn(UniqueFd listener, std::string* problem) {
     if (mListener.valid())
         return INVALID_OPERATION;
     // As on a socket of our own (address::listenAt): accepted sockets take
-    // SO_PASSCRED from the listener, and accept never blocks the loop.
+    // SO_PASSCRED from the listener, accept never blocks the loop, and the
+    // queue is as short.
     const int on = 1;
     const int flags = fcntl(listener.get(), F_GETFL);
     if (flags < 0 || fcntl(listener.get(), F_SETFL, flags | O_NONBLOCK) != 0 ||
-        setsockopt(listener.get(), SOL_SOCKET, SO_PASSCRED, &on, sizeof on) != 0) {
+        setsockopt(listener.get(), SOL_SOCKET, SO_PASSCRED, &on, sizeof on) != 0 ||
+        ::listen(listener.get(), address::kListenBacklog) != 0) {
         const status_t failure = -errno;
         *problem = std::string("the given socket: ") + systemErrorText(failure);
         return failure;
@@ -183,18 +204,29 @@ void ServerLoop::unwatch(int fd) {
     mWatched.erase(found);
 }
 
+void ServerLoop::restListener(Clock::time_point until) {
+    mListenerRestsUntil = until;
+    watchListener(false);
+}
+
 void ServerLoop::acceptBatch() {
     for (int accepted = 0; accepted < kAcceptsPerTurn; ++accepted) {
         UniqueFd fd;
         const status_t taken = takeDescriptor(
             accept4(mListener.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC), &fd);
         if (taken != OK) {
-            if (taken == -EMFILE || taken == -ENFILE || taken == -ENOBUFS || taken == -ENOMEM) {
-                mListenerRestsUntil = Clock::now() + kAcceptPause;
-                watchListener(false);
-            }
+            if ((taken == -EMFILE || taken == -ENFILE) && shedQueued())
+                continue;
+            if (taken == -EMFILE || taken == -ENFILE || taken == -ENOBUFS || taken == -ENOMEM)
+                restListener(Clock::now() + kAcceptPause);
             return;
         }
+        // A client that connected and closed again with nothing sent, as a
+        // connect churn does, costs one look and the close: never a share,
+        // a place in the set or a turn.
+        char first;
+        if (recv(fd.get(), &first, 1, MSG_PEEK | MSG_DONTWAIT) == 0)
+            continue;
         // Its messages show their senders' credentials. The socket takes
         // SO_PASSCRED from the listener, unless it was made before the
         // listener had it (a socket handed over by the system's service
@@ -219,9 +251,17 @@ void ServerLoop::acceptBatch() {
 }
 
 void ServerLoop::acceptWithinCredit() {
-    // Connecting in a loop is other users' work too, though the owner's
-    // connect is never held back for it.
-    refillCredit(Clock::now());
+    // Connecting in a loop is other users' work too: while a trusted client
+    // is connected, accepting waits, the listener out of the set, until the
+    // time it took is made up. The owner's new connection waits in the
+    // queue with the others (address::kListenBacklog at most); its requests
+    // never wait behind accepts.
+    const Clock::time_point now = Clock::now();
+    refillCredit(now);
+    if (mTrustedPeers > 0 && mUntrustedCredit <= Clock::duration::zero()) {
+        restListener(now - mUntrustedCredit * kUntrustedShareDivisor);
+        return;
+    }
     acceptBatch();
     chargeUntrusted();
 }
@@ -315,7 +355,7 @@ int ServerLoop::waitTimeout() const {
     if (!mTurns.empty())
         wake = mCreditAt - mUntrustedCredit * kUntrustedShareDivisor;
     if (!mListening)
-        wake = mListenerRestsUntil;
+        wake = std::min(wake, mListenerRestsUntil);
     if (!mBusy.empty())
         wake = std::min(wake, mBusy.front().busySince + mLimits.limits().requestDeadline);
     if (wake == Clock::time_point::max())
@@ -354,7 +394,7 @@ void ServerLoop::dispatch(int count) {
                 break;
             }
             case SourceKind::Listener:
-                acceptWithinCredit();
+                mListenerReady = true;
                 break;
             case SourceKind::Peer:
                 onPeerEvents(static_cast<ServedPeer&>(*source), mEvents[i].events);
@@ -365,11 +405,31 @@ void ServerLoop::dispatch(int count) {
     }
 }
 
-void ServerLoop::serveTurn() {
+void ServerLoop::serveTrusted() {
     // Every trusted connection with work, a step each; those that still
     // have work wait for the next turn.
     for (size_t waiting = mTurns.trustedWaiting(); waiting > 0; --waiting)
         step(*mTurns.takeTrusted());
+}
+
+void ServerLoop::serveTurn() {
+    // The owner's requests first, then a batch of accepts, then the owner's
+    // connections just accepted: a request of the owner waits behind no
+    // accept of this turn, and its new connection's first request is
+    // answered in the turn that accepted it.
+    serveTrusted();
+    // A rested listener is tried at once, before any other user's step can
+    // take the time that came back: otherwise, under steps that each take
+    // all of it, nobody would be accepted again, the owner neither.
+    if (!mListening && Clock::now() >= mListenerRestsUntil) {
+        watchListener(true);
+        mListenerReady = true;
+    }
+    if (mListenerReady) {
+        mListenerReady = false;
+        acceptWithinCredit();
+        serveTrusted();
+    }
     // Then one step of the next other user, however many connections it
     // has, while they have time left: the loop looks for the owner's work
     // again before the next.
@@ -400,12 +460,8 @@ void ServerLoop::chargeUntrusted() {
 
 void ServerLoop::afterTurn() {
     mRetired.clear();
-    if (!mBusy.empty() || !mListening) {
-        const Clock::time_point now = Clock::now();
-        closeOverdue(now);
-        if (!mListening && now >= mListenerRestsUntil)
-            watchListener(true);
-    }
+    if (!mBusy.empty())
+        closeOverdue(Clock::now());
     giveMemoryBack();
 }
 

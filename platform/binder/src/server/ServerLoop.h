@@ -28,7 +28,8 @@ namespace android {
 // connection accepted on it, descriptors watched for others, and a pipe
 // that wakes the loop to stop, all in one epoll set. Each turn waits, then
 // dispatches what is ready (watched descriptors first), then serves the
-// connections with work by user: every trusted one, then one step of the
+// connections with work by user: every trusted one, then a batch of
+// accepts (and the trusted connections it brought), then one step of the
 // next other user in rotation. A wake costs what is ready and nothing for
 // the connections that are idle.
 class ServerLoop {
@@ -84,18 +85,29 @@ private:
     int wait(int timeoutMs);
     // Acts on count events of mEvents: the watched descriptors first, so
     // that no request is answered as if an event that came before it had
-    // not happened; then the wake, the listener and the connections.
+    // not happened; then the wake, the listener and the connections. It
+    // only notes what is ready; the turn serves it.
     void dispatch(int count);
-    // Serves the connections that have work, by user.
+    // Serves the connections that have work, by user, and accepts new ones.
     void serveTurn();
-    // Deadlines, the resting listener, what unwatch retired, and memory.
+    void serveTrusted();
+    // Deadlines, what unwatch retired, and memory.
     void afterTurn();
 
-    // Accepts a batch of connections, each classified by its user at once,
-    // so that the owner's connect never waits behind other users' queued
-    // ones for more than a turn.
+    // Accepts a batch of connections, each classified by its user at once;
+    // the listen queue holds the owner's connects among the others', so a
+    // connection closed before it was accepted costs as little as can be.
     void acceptBatch();
+    // A batch, while other users still have time left (refillCredit).
     void acceptWithinCredit();
+    // Takes the listener out of the set until then.
+    void restListener(Clock::time_point until);
+    // Out of descriptors: the oldest queued connection is accepted on the
+    // descriptor held in reserve and closed, so that a client never waits
+    // in a full queue on descriptors that may not come back; false when no
+    // descriptor was in reserve or nothing was queued.
+    bool shedQueued();
+    void holdSpare();
     void keep(UniqueFd fd, uid_t user);
     void onPeerEvents(ServedPeer& peer, uint32_t events);
     void step(ServedPeer& peer);
@@ -117,6 +129,8 @@ private:
     int waitTimeout() const;
 
     UniqueFd mEpoll;
+    // Held in reserve for shedQueued().
+    UniqueFd mSpare;
     UniqueFd mListener;
     std::string mListenPath;
     UniqueFd mWakeRead;
@@ -136,6 +150,8 @@ private:
     // Unwatched in this turn: an event of the batch may still point to them.
     std::vector<std::unique_ptr<Watched>> mRetired;
     bool mListening = false;
+    // The listener was ready at the last wait: this turn accepts.
+    bool mListenerReady = false;
     Clock::time_point mListenerRestsUntil{};
     // Trusted connections held: while there are none, other users' work
     // takes what time it needs.

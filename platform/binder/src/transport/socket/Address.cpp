@@ -127,7 +127,7 @@ status_t bindAndListen(const Place& place, const std::string& name, UniqueFd* ou
     if (fchmod(fd.get(), 0666) < 0 ||
         setsockopt(fd.get(), SOL_SOCKET, SO_PASSCRED, &on, sizeof on) < 0 ||
         bind(fd.get(), reinterpret_cast<sockaddr*>(&sa), sizeof sa) < 0 ||
-        listen(fd.get(), SOMAXCONN) < 0) {
+        listen(fd.get(), kListenBacklog) < 0) {
         return -errno;
     }
     *out = std::move(fd);

@@ -23,6 +23,11 @@ status_t connectToManager(UniqueFd* out);
 // The same for the serving process pid, which must be the one answering.
 status_t connectToProcess(pid_t pid, UniqueFd* out);
 
+// Connections a listening socket queues before they are accepted; a
+// connect past them waits for room. Few: a client's connect waits behind
+// those queued before it, however fast others connect and close.
+constexpr int kListenBacklog = 64;
+
 // A non-blocking socket, in out, listening at name in this process's own place,
 // mode 0666 (the place's own mode decides who reaches it), its path, for
 // messages, in path; a socket left there by a process that is gone is
