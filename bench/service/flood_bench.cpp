@@ -64,7 +64,8 @@ const std::vector<BenchFlood>& floods() {
         {testsupport::busy_list_pages(1, false), Target::Manager},
         {testsupport::busy_list_pages(4, false), Target::Manager},
         {testsupport::busy_list_pages(4, true), Target::Manager},
-        {testsupport::busy_pings(4), Target::Host},
+        {testsupport::busy_pings(4, false), Target::Host},
+        {testsupport::busy_pings(4, true), Target::Host},
         {testsupport::busy_echoes(4, false), Target::Host},
         {testsupport::busy_echoes(4, true), Target::Host},
     };

@@ -270,10 +270,12 @@ std::vector<FloodCase> floodCases() {
         for (size_t users : {1, 4})
             cases.push_back({Target::Manager, testsupport::busy_list_pages(users, churn), false});
     }
-    for (size_t users : {1, 4})
-        cases.push_back({Target::Host, testsupport::busy_pings(users), false});
-    cases.push_back({Target::Host, testsupport::busy_echoes(1, false), false});
-    cases.push_back({Target::Host, testsupport::busy_echoes(4, true), false});
+    for (bool churn : {false, true}) {
+        for (size_t users : {1, 4}) {
+            cases.push_back({Target::Host, testsupport::busy_pings(users, churn), false});
+            cases.push_back({Target::Host, testsupport::busy_echoes(users, churn), false});
+        }
+    }
     cases.push_back({Target::Host, testsupport::unread_echo_replies_of_sixteen_users(), false});
     for (Target target : {Target::Manager, Target::Host}) {
         for (size_t users : {1, 4, 16})

@@ -168,8 +168,8 @@ FloodKind busy_list_pages(size_t users, bool churn) {
     return busy("BusyListPages", "busy list pages", users, churn, wire::first_list_page_request());
 }
 
-FloodKind busy_pings(size_t users) {
-    return busy("BusyPings", "busy pings", users, false, ping_request());
+FloodKind busy_pings(size_t users, bool churn) {
+    return busy("BusyPings", "busy pings", users, churn, ping_request());
 }
 
 FloodKind busy_echoes(size_t users, bool churn) {

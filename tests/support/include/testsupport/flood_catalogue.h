@@ -77,7 +77,7 @@ FloodKind registrant_processes();
 // besides where churn is set, against a host of 1,000 names: list pages at
 // the manager, pings or small echoes at the host.
 FloodKind busy_list_pages(size_t users, bool churn);
-FloodKind busy_pings(size_t users);
+FloodKind busy_pings(size_t users, bool churn);
 FloodKind busy_echoes(size_t users, bool churn);
 
 // One flood of a kind against address, held until stop() or destruction.
