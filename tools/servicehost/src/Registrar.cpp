@@ -166,14 +166,18 @@ void Registrar::checkStillHeld() {
         if (!service.registered)
             continue;
         const sp<IBinder> found = mRegisteredWith->checkService(String16(service.name.c_str()));
-        if (found == nullptr) {
-            for (Hosted& each : mServices)
-                each.registered = false;
-        } else if (found != service.binder) {
+        if (found == nullptr)
+            forgetRegistrations();
+        else if (found != service.binder) {
             sayTakenOver(service);
         }
         return;
     }
+}
+
+void Registrar::forgetRegistrations() {
+    for (Hosted& service : mServices)
+        service.registered = false;
 }
 
 void Registrar::sayTakenOver(Hosted& service) {
@@ -196,8 +200,7 @@ void Registrar::watch() {
         // A new manager has none of the names.
         if (manager != mRegisteredWith) {
             mRegisteredWith = manager;
-            for (Hosted& service : mServices)
-                service.registered = false;
+            forgetRegistrations();
         }
         checkTakenOver();
         checkStillHeld();

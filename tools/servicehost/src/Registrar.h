@@ -65,6 +65,9 @@ private:
     // them: all are registered again when it has none, and one under
     // another service is taken over.
     void checkStillHeld();
+    // A manager that has none of the names: each is registered on the next
+    // registerMissing().
+    void forgetRegistrations();
     // Says once that service's name was taken over, and asks for it again.
     void sayTakenOver(Hosted& service);
     // From the services, on a notice: looked at on the next look.

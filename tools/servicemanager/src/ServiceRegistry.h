@@ -52,10 +52,11 @@ public:
     // ALREADY_EXISTS when a live process of another holds name, unless the
     // registrant is trusted (root, the manager's own user) and the holder is
     // not: a trusted name taken while its registrant was away (a manager
-    // restarting) goes back to it, and the other's binder is told of it. kOverLimit past the
-    // registrant's user's limits on names, kOverProcessLimit past its share of the manager's
-    // descriptors (the watch's -EMFILE). The process
-    // that holds name may register it again, for another of its binders.
+    // restarting) goes back to it, and the other's binder is told of it.
+    // kOverLimit past the registrant's user's limits on names,
+    // kOverProcessLimit past its share of the manager's descriptors (the
+    // watch's -EMFILE). The process that holds name may register it again,
+    // for another of its binders.
     status_t add(const std::u16string& name, const sp<IBinder>& binder, Registrant registrant);
     sp<IBinder> check(const std::u16string& name) const;
     // Every name by registration number, in the listing's order.

@@ -316,32 +316,27 @@ void DriverThread::serveTransaction(const binder_transaction_data& transaction) 
     Parcel reply;
     status_t status = decodeTransaction(transaction, &data);
     const Dispatch dispatch = gDispatch.load();
-    if (status == OK && (dispatch == nullptr || transaction.cookie > UINT32_MAX)) {
+    if (status == OK && (dispatch == nullptr || transaction.cookie > UINT32_MAX))
         status = DEAD_OBJECT;
-    } else if (status == OK) {
-        const std::lock_guard<std::recursive_mutex> serving(serveLock());
-        if (mSpawned && !gServing) {
-            status = DEAD_OBJECT;
-        } else {
-            CallerScope scope(CallingPeer{transaction.sender_pid,
-                                          static_cast<uint32_t>(transaction.sender_euid)});
-            status = dispatch(static_cast<uint32_t>(transaction.cookie), transaction.code, data,
-                              &reply, transaction.flags);
-        }
-        // A handle in the reply is this process's reference only while the
-        // code holding it keeps it, which another thread may drop once the
-        // lock is free; the driver may then give its number to another
-        // object. Such a reply is written first.
-        if ((transaction.flags & TF_ONE_WAY) == 0) {
-            if (sendReply(reply, status, transaction.data.ptr.buffer))
-                flush();
-            return;
-        }
+    const std::lock_guard<std::recursive_mutex> serving(serveLock());
+    if (status == OK && mSpawned && !gServing)
+        status = DEAD_OBJECT;
+    if (status == OK) {
+        CallerScope scope(
+            CallingPeer{transaction.sender_pid, static_cast<uint32_t>(transaction.sender_euid)});
+        status = dispatch(static_cast<uint32_t>(transaction.cookie), transaction.code, data, &reply,
+                          transaction.flags);
     }
-    if ((transaction.flags & TF_ONE_WAY) == 0)
-        sendReply(reply, status, transaction.data.ptr.buffer);
-    else
+    if ((transaction.flags & TF_ONE_WAY) != 0) {
         queue(BC_FREE_BUFFER, &transaction.data.ptr.buffer, sizeof(binder_uintptr_t));
+        return;
+    }
+    // A handle in the reply is this process's reference only while the code
+    // holding it keeps it, which another thread may drop once the lock is
+    // free; the driver may then give its number to another object. Such a
+    // reply is written first.
+    if (sendReply(reply, status, transaction.data.ptr.buffer))
+        flush();
 }
 
 bool DriverThread::sendReply(const Parcel& reply, status_t status, binder_uintptr_t received) {
