@@ -75,6 +75,38 @@ std::vector<std::string> ownedBy(const std::string& dir, uid_t owner) {
     return found;
 }
 
+// Whether any process of owner's is left, a zombie included.
+bool hasProcesses(uid_t owner) {
+    DIR* proc = opendir("/proc");
+    if (proc == nullptr)
+        return false;
+    bool found = false;
+    while (dirent* entry = readdir(proc)) {
+        struct stat st;
+        const std::string name = entry->d_name;
+        if (name.find_first_not_of("0123456789") == std::string::npos &&
+            stat(("/proc/" + name).c_str(), &st) == 0 && st.st_uid == owner) {
+            found = true;
+            break;
+        }
+    }
+    closedir(proc);
+    return found;
+}
+
+// Reaps children until no process of owner's is left. This process is the
+// namespace's first, so each of them ends as its child; one wait is not
+// enough, because a refused start leaves its daemon's child behind for this
+// process to reap, and a wait may take that one while the manager just
+// killed still holds its socket.
+void reapEveryProcessOf(uid_t owner) {
+    while (hasProcesses(owner)) {
+        int status = 0;
+        if (waitpid(-1, &status, __WALL | WNOHANG) <= 0)
+            usleep(1000);
+    }
+}
+
 TEST(RuntimeDirectorySwap, NeitherRedirectsTheVictimNorTouchesItsFiles) {
     SKIP_ON_BINDER_DRIVER();
     if (!testsupport::can_act_as(kNobody) || !testsupport::can_act_as(kVictim))
@@ -134,9 +166,7 @@ TEST(RuntimeDirectorySwap, NeitherRedirectsTheVictimNorTouchesItsFiles) {
         // as a daemon, so it is this process's child now.
         ASSERT_EQ(testsupport::in_child_as(kVictim, [] { return kill(-1, SIGKILL) == 0 ? 1 : 0; }),
                   1);
-        int status = 0;
-        while (waitpid(-1, &status, __WALL) < 0 && errno == EINTR) {
-        }
+        reapEveryProcessOf(kVictim);
     }
     kill(attacker, SIGKILL);
     waitpid(attacker, nullptr, 0);
