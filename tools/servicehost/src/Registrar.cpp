@@ -138,40 +138,33 @@ void Registrar::heardTakenOver(const std::string& name) {
     mHeard.insert(name);
 }
 
-void Registrar::checkTakenOver() {
+void Registrar::checkHeldNames() {
     std::set<std::string> heard;
     {
         std::lock_guard<std::mutex> lock(mHeardLock);
         heard.swap(mHeard);
     }
-    for (Hosted& service : mServices) {
-        if (!service.registered || heard.count(service.name) == 0)
-            continue;
-        // Gone, rather than elsewhere, is a manager restarting: the look
-        // that finds a new manager registers it again.
-        const sp<IBinder> found = mRegisteredWith->checkService(String16(service.name.c_str()));
-        if (found == nullptr || found == service.binder)
-            continue;
-        sayTakenOver(service);
-    }
-}
-
-void Registrar::checkStillHeld() {
-    // A manager that came back between two looks answers as the old one
-    // did: on the binder driver at the same handle, and on either transport
-    // to a host that was held still meanwhile. Its answer for one name this
-    // host holds tells: none, and it has none of them; another service, and
-    // that name is taken as a believed notice says.
+    // The first name held is asked for on every look: a manager that came
+    // back between two looks answers as the old one did, on the binder
+    // driver at the same handle, and on either transport to a host that was
+    // held still meanwhile. So is each name heard of as taken over, since
+    // anyone may send the notice.
+    bool first = true;
     for (Hosted& service : mServices) {
         if (!service.registered)
             continue;
+        const bool asked = first || heard.count(service.name) != 0;
+        first = false;
+        if (!asked)
+            continue;
         const sp<IBinder> found = mRegisteredWith->checkService(String16(service.name.c_str()));
-        if (found == nullptr)
+        // None: this manager has none of the names.
+        if (found == nullptr) {
             forgetRegistrations();
-        else if (found != service.binder) {
-            sayTakenOver(service);
+            return;
         }
-        return;
+        if (found != service.binder)
+            sayTakenOver(service);
     }
 }
 
@@ -202,8 +195,7 @@ void Registrar::watch() {
             mRegisteredWith = manager;
             forgetRegistrations();
         }
-        checkTakenOver();
-        checkStillHeld();
+        checkHeldNames();
         registerMissing();
     }
 }

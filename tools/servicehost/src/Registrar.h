@@ -58,13 +58,10 @@ private:
     status_t waitForManager(sp<IServiceManager>* manager, std::string* problem);
     // Registers each name not registered yet.
     void registerMissing();
-    // Each name heard of as taken over that the manager now finds under
-    // another service is said once, and lost.
-    void checkTakenOver();
-    // Whether the manager still has this host's names, asked for one of
-    // them: all are registered again when it has none, and one under
-    // another service is taken over.
-    void checkStillHeld();
+    // Asks the manager for the first name held and for each heard of as
+    // taken over: all are registered again when it has none, and one it
+    // finds under another service is said once, and lost.
+    void checkHeldNames();
     // A manager that has none of the names: each is registered on the next
     // registerMissing().
     void forgetRegistrations();

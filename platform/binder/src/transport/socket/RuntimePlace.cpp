@@ -66,10 +66,10 @@ std::string unsafePlace(const struct stat& st, uid_t owner) {
 }
 
 // The runtime directory of uid, not root: runtime ($XDG_RUNTIME_DIR, or
-// null) when it is one by the rules, otherwise /run/user/UID when that is. NAME_NOT_FOUND when
-// neither is set or there; PERMISSION_DENIED when one was refused, with
-// the first refusal in problem; another negative status when the system
-// failed.
+// null) when it is one by the rules, otherwise /run/user/UID when that is.
+// NAME_NOT_FOUND when neither is set or there; PERMISSION_DENIED when one
+// was refused, with the first refusal in problem; another negative status
+// when the system failed.
 status_t runtimeDirectory(uid_t uid, const char* runtime, Place* out, std::string* problem) {
     const std::string perUser = "/run/user/" + std::to_string(uid);
     std::vector<std::string> candidates;
