@@ -41,11 +41,13 @@ test-armhf: build-host
 DRIVER_RUN ?= required
 test-driver: build-host
 	scripts/install-deps.sh guest
+	@scripts/guest/announce build/guest
 	scripts/guest/prepare build/guest
 	JOBS=$(JOBS) DRIVER_RUN=$(DRIVER_RUN) scripts/guest/driver-tests build/guest
 
 test-armhf-driver: test-armhf
 	scripts/install-deps.sh guest guest-armhf
+	@scripts/guest/announce build/guest-armhf armhf
 	scripts/guest/prepare build/guest-armhf armhf
 	JOBS=$(JOBS) DRIVER_RUN=$(DRIVER_RUN) scripts/guest/driver-tests build/guest-armhf
 
