@@ -18,8 +18,13 @@ build-host:
 	cmake --preset host
 	cmake --build --preset host -j $(JOBS)
 
-demo: build-host
-	scripts/demo.sh build/host
+# Only what the demo runs, the programs and the module, built without the
+# tests (the demo preset), so that no test package is needed.
+demo:
+	scripts/install-deps.sh build demo
+	cmake --preset demo
+	cmake --build --preset demo -j $(JOBS)
+	scripts/demo.sh build/demo
 
 # The host suite, then the same suite built for 32-bit ARM and run under qemu,
 # then the tests labelled driver in a guest with the kernel's Binder driver,
