@@ -7,8 +7,9 @@ HOST_TESTS ?= host
 .PHONY: all demo test test-host test-armhf test-driver test-armhf-driver build-host sanitize fuzz bench lint package clean
 
 # A test preset's suite, then one line for each reason tests were skipped
-# for, with how many were; the status is CTest's.
-run_suite = ctest --preset $(1) -j $(JOBS); status=$$?; scripts/skipped-tests.sh $(2); exit $$status
+# for, with how many were; the status is CTest's. The third word names the
+# suite in make test's closing lines.
+run_suite = JOBS=$(JOBS) scripts/run-suite.sh $(1) $(2) $(3)
 
 all: build-host
 
@@ -17,22 +18,34 @@ build-host:
 	cmake --preset host
 	cmake --build --preset host -j $(JOBS)
 
-demo: build-host
-	scripts/demo.sh build/host
+# Only what the demo runs, the programs and the module, built without the
+# tests (the demo preset), so that no test package is needed.
+demo:
+	scripts/install-deps.sh build demo
+	cmake --preset demo
+	cmake --build --preset demo -j $(JOBS)
+	scripts/demo.sh build/demo
 
 # The host suite, then the same suite built for 32-bit ARM and run under qemu,
 # then the tests labelled driver in a guest with the kernel's Binder driver,
-# and the armhf build's scenario tables in a 32-bit ARM guest.
-test: test-host test-armhf test-driver test-armhf-driver
+# and the armhf build's scenario tables in a 32-bit ARM guest. Then a line
+# for each suite with its counts and time, and the closing line with the
+# totals (scripts/test-summary.sh); the status is that of the first failure.
+TEST_SUITES = test-host test-armhf test-driver test-armhf-driver
+test:
+	@rm -rf build/test-run && mkdir -p build/test-run && date +%s >build/test-run/start
+	@TARSEL_TEST_RUN=$(CURDIR)/build/test-run $(MAKE) --no-print-directory $(TEST_SUITES); \
+	    status=$$?; scripts/test-summary.sh build/test-run $$status $(TEST_SUITES:test-%=%); \
+	    exit $$status
 
 test-host: build-host
-	$(call run_suite,$(HOST_TESTS),build/host)
+	$(call run_suite,$(HOST_TESTS),build/host,host)
 
 test-armhf: build-host
 	scripts/install-deps.sh build test armhf
 	cmake --preset armhf
 	cmake --build --preset armhf -j $(JOBS)
-	$(call run_suite,armhf,build/armhf)
+	$(call run_suite,armhf,build/armhf,armhf)
 
 # A guest that boots Debian's own kernel, emulated where the machine cannot
 # run it otherwise (scripts/guest/). DRIVER_RUN=required makes a failure
@@ -41,11 +54,13 @@ test-armhf: build-host
 DRIVER_RUN ?= required
 test-driver: build-host
 	scripts/install-deps.sh guest
+	@scripts/guest/announce build/guest
 	scripts/guest/prepare build/guest
 	JOBS=$(JOBS) DRIVER_RUN=$(DRIVER_RUN) scripts/guest/driver-tests build/guest
 
 test-armhf-driver: test-armhf
 	scripts/install-deps.sh guest guest-armhf
+	@scripts/guest/announce build/guest-armhf armhf
 	scripts/guest/prepare build/guest-armhf armhf
 	JOBS=$(JOBS) DRIVER_RUN=$(DRIVER_RUN) scripts/guest/driver-tests build/guest-armhf
 
@@ -55,7 +70,7 @@ sanitize:
 	scripts/install-deps.sh build test sanitize
 	for preset in asan tsan; do \
 	    cmake --preset $$preset && cmake --build --preset $$preset -j $(JOBS) && \
-	    ($(call run_suite,$$preset,build/$$preset)) || exit 1; \
+	    $(call run_suite,$$preset,build/$$preset) || exit 1; \
 	done
 
 # Each libFuzzer target for FUZZ_SECONDS, from its seed corpus.

@@ -1,6 +1,7 @@
 #pragma once
 
-// The /sys files the module reads and writes.
+// The /sys files the module reads and writes; powerctl's read-back reads
+// the same ones.
 
 #define CPUFREQ_DIR "/sys/devices/system/cpu/cpufreq/"
 

@@ -20,3 +20,11 @@ set(TARSEL_TARGET_RUNNER qemu-arm -L /usr/arm-linux-gnueabihf
 # side, since the kernel cannot start the target's programs by itself.
 set(CMAKE_CROSSCOMPILING_EMULATOR
     ${CMAKE_CURRENT_LIST_DIR}/../scripts/isolated-run ${TARSEL_TARGET_RUNNER})
+
+# GCC on 32-bit ARM notes at each function that passes some types (an
+# iterator of a vector of 64-bit values, for one) that their passing changed
+# in GCC 7.1 (-Wpsabi).
+# That matters only beside code built by GCC before 7.1, which nothing here
+# links with: the notes are only notes, and would hide real warnings.
+set(CMAKE_C_FLAGS_INIT -Wno-psabi)
+set(CMAKE_CXX_FLAGS_INIT -Wno-psabi)

@@ -21,10 +21,10 @@ note() {
     echo "# $*"
 }
 
+# What the module found and wrote, as powerctl reads it back from /sys.
 show() {
-    for f in timer_rate min_sample_time above_hispeed_delay; do
-        printf '   %-20s %s\n' "$f" "$(cat "$cpu/cpufreq/interactive/$f")"
-    done
+    echo "\$ powerctl show"
+    "$powerctl" show | sed 's/^/   /'
 }
 
 run() {

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that a make target needs, and only those that
 # are missing. As root it runs apt-get; otherwise it prints the line to run.
-# Usage: install-deps.sh GROUP...   (groups: build test armhf guest guest-armhf bench sanitize lint package)
+# Usage: install-deps.sh GROUP...   (groups: build demo test armhf guest guest-armhf bench sanitize lint package)
 set -euo pipefail
 
 packages_for() {
     case "$1" in
         build) echo cmake ninja-build g++ make scdoc ;;
+        # The demo's namespaces (unshare) and the pulses it reads off strace.
+        demo) echo util-linux strace ;;
         test) echo googletest util-linux binutils valgrind strace man-db systemd bash-completion ;;
         armhf) echo g++-arm-linux-gnueabihf qemu-user ;;
         guest) echo qemu-system-x86 qemu-system-data busybox-static cpio kmod xz-utils binutils ;;

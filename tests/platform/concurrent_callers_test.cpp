@@ -26,6 +26,7 @@
 #include <utils/String16.h>
 
 #include <testsupport/process.h>
+#include <testsupport/skip_reason.h>
 #include <testsupport/wait.h>
 #include <testsupport/wire.h>
 
@@ -193,7 +194,7 @@ TEST(Concurrency, AHostKilledWhileCalledLeavesNoNameAndTheManagerAnswering) {
 TEST(DriverState, ServingDaemonsRunLoopersAndHoldNoReferenceAfterAStorm) {
     const std::string device = driver_state::deviceWithState();
     if (device.empty())
-        GTEST_SKIP() << driver_state::kNoState;
+        TARSEL_SKIP(kBinderDriver, driver_state::kNoState);
     startManager();
     startHost(hostedServices());
     callAllAtOnce();
@@ -232,7 +233,8 @@ TEST(DriverState, ServingDaemonsRunLoopersAndHoldNoReferenceAfterAStorm) {
 // rather than wait for a loop that has gone.
 TEST(Concurrency, StopEndsServingWhileCallsArriveAndLaterCallsFail) {
     if (android::BinderServer::transportDescription().empty())
-        GTEST_SKIP() << "on the socket stand-in, a server that has stopped accepts no caller";
+        TARSEL_SKIP(kBinderDriver,
+                    "on the socket stand-in, a server that has stopped accepts no caller");
     startManager();
     std::unique_ptr<android::BinderServer> server;
     std::string problem;

@@ -7,7 +7,7 @@
 // the driver: the lines of the test's own device, and what they say.
 namespace driver_state {
 
-// Why deviceWithState() gave none: a reason for GTEST_SKIP.
+// Why deviceWithState() gave none: the detail of a skip.
 constexpr const char* kNoState =
     "no binder driver (TARSEL_BINDER_DEVICE names none) or its state cannot be read (no debugfs)";
 

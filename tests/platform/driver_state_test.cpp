@@ -18,6 +18,7 @@
 #include <utils/String16.h>
 
 #include <testsupport/process.h>
+#include <testsupport/skip_reason.h>
 #include <testsupport/wait.h>
 
 #include "driver_state.h"
@@ -52,7 +53,7 @@ private:
 TEST(DriverState, HoldsNoReferenceAfterLookupsDropsAndTheHostsEnd) {
     const std::string name = deviceWithState();
     if (name.empty())
-        GTEST_SKIP() << kNoState;
+        TARSEL_SKIP(kBinderDriver, kNoState);
 
     startManager();
     startHost({"a=x.IA", "b=x.IB", "c=x.IC"});
@@ -84,7 +85,7 @@ TEST(DriverState, HoldsNoReferenceAfterLookupsDropsAndTheHostsEnd) {
 TEST(DriverState, KeepsAnObjectWhileAnotherProcessHoldsIt) {
     const std::string name = deviceWithState();
     if (name.empty())
-        GTEST_SKIP() << kNoState;
+        TARSEL_SKIP(kBinderDriver, kNoState);
     startManager();
     std::unique_ptr<android::BinderServer> server;
     std::string problem;

@@ -15,6 +15,7 @@
 #include <binder/Parcel.h>
 #include <testsupport/case_name.h>
 #include <testsupport/isolation.h>
+#include <testsupport/skip_reason.h>
 #include <testsupport/transport.h>
 #include <testsupport/wait.h>
 #include <testsupport/wire.h>
@@ -157,7 +158,7 @@ TEST(Platform, RegisteringAnotherProcesssBinderIsDenied) {
     // The driver vouches that a sender holds what it registers, and does not
     // say who serves it: a call through it reaches its real server.
     if (testsupport::on_binder_driver())
-        GTEST_SKIP() << "the binder driver admits any binder the sender holds";
+        TARSEL_SKIP(kSocketStandIn, "the binder driver admits any binder the sender holds");
     startManager();
     startHost({"a=x.IA"});
     sp<IBinder> foreign = service("a");

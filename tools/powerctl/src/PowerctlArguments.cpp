@@ -7,7 +7,8 @@
 namespace {
 
 constexpr const char kUsage[] =
-    "usage: powerctl [--module-dir DIR] CALL... (CALL: init | interactive ON | hint HINT [DATA])";
+    "usage: powerctl [--module-dir DIR] CALL... (CALL: init | interactive ON | hint HINT [DATA] "
+    "| show), or powerctl -h";
 
 std::optional<int32_t> parseStrictInt32(const char* text) {
     const auto value = parseStrictInteger(text, INT32_MIN, INT32_MAX);
@@ -21,7 +22,27 @@ android::status_t refuse(const std::string& mistake, std::string* problem) {
     return android::BAD_VALUE;
 }
 
+bool isHelp(const std::string& word) {
+    return word == "-h" || word == "--help";
+}
+
 }  // namespace
+
+const char kPowerctlHelp[] =
+    "usage: powerctl [--module-dir DIR] CALL...\n"
+    "       powerctl -h | --help\n"
+    "Loads the power module for the id \"power\" and makes each CALL in order.\n"
+    "\n"
+    "Calls:\n"
+    "  init               read the governor and write its tunables\n"
+    "  interactive ON     the interactive entry, with ON an integer (0: not interactive)\n"
+    "  hint HINT [DATA]   the hint entry; hints 2 and 4 write a boost pulse of DATA, or 1\n"
+    "  show               read back the governor, its tunables and its boost-pulse file\n"
+    "                     from /sys (with show alone, no module is loaded)\n"
+    "\n"
+    "Options:\n"
+    "  --module-dir DIR   load DIR/power.default.so instead of the loader's own module\n"
+    "  -h, --help         print this help\n";
 
 android::status_t parsePowerctlArguments(int argc, char** argv, PowerctlArguments* out,
                                          std::string* problem) {
@@ -34,6 +55,11 @@ android::status_t parsePowerctlArguments(int argc, char** argv, PowerctlArgument
     }
     while (i < argc) {
         const std::string word = argv[i++];
+        if (isHelp(word)) {
+            out->help = true;
+            out->calls.clear();
+            return android::OK;
+        }
         if (word == "init") {
             out->calls.push_back({Call::kInit, 0, std::nullopt});
         } else if (word == "interactive") {
@@ -56,6 +82,8 @@ android::status_t parsePowerctlArguments(int argc, char** argv, PowerctlArgument
                 ++i;
             }
             out->calls.push_back({Call::kHint, *hint, value});
+        } else if (word == "show") {
+            out->calls.push_back({Call::kShow, 0, std::nullopt});
         } else {
             return refuse("unknown call '" + word + "'", problem);
         }

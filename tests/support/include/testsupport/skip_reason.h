@@ -23,6 +23,10 @@ constexpr char kUnsanitized[] = "check a plain build (the host and armhf suites 
 constexpr char k32BitTarget[] = "check a 32-bit target (the armhf suite runs them)";
 // The manager's binding by process descriptor from the socket itself.
 constexpr char kPeerPidfdKernel[] = "need a kernel with SO_PEERPIDFD (Linux 6.5 or later)";
+// What only the socket stand-in does, or does otherwise than the driver.
+constexpr char kSocketStandIn[] = "check the socket stand-in (the host suite runs them)";
+// What only the kernel's Binder driver does, or shows.
+constexpr char kBinderDriver[] = "need the kernel's Binder driver (make test-driver runs them)";
 // The manual pages, rendered only where scdoc is installed.
 constexpr char kManualPages[] = "need the manual pages (install scdoc, see README)";
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <testsupport/skip_reason.h>
 
 #include <cstdlib>
 
@@ -16,8 +17,8 @@ inline bool on_binder_driver() {
 
 // For a test of what only the socket stand-in has: its sockets, its wire,
 // its runtime places and per-user shares.
-#define SKIP_ON_BINDER_DRIVER()                                                    \
-    do {                                                                           \
-        if (testsupport::on_binder_driver())                                       \
-            GTEST_SKIP() << "the socket stand-in's own: not on the binder driver"; \
+#define SKIP_ON_BINDER_DRIVER()                                                                 \
+    do {                                                                                        \
+        if (testsupport::on_binder_driver())                                                    \
+            TARSEL_SKIP(kSocketStandIn, "the socket stand-in's own: not on the binder driver"); \
     } while (false)
