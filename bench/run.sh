@@ -25,8 +25,8 @@ done
 # its row says why.
 guest=${GUEST_DIR:-$here/../build/guest}
 echo "running driver_bench in a guest (output in $dir/driver_bench.txt)"
-if "$here/../scripts/guest/run" --guest "$guest" --rw . --devices binder0 --cpus 4 \
-    --memory 1024 --env TARSEL_BINDER_DEVICE=/dev/binder0 -- bin/driver_bench --benchmark_color=false \
+if "$here/../scripts/guest/run" --guest "$guest" --rw . --devices binder0,binder1 --cpus 4 \
+    --memory 1024 --env TARSEL_BINDER_DEVICE=/dev/binder0 --env BARE_BINDER_DEVICE=/dev/binder1 -- bin/driver_bench --benchmark_color=false \
     >driver_bench.txt 2>&1; then
     sed -n '/^== ratios$/,$p' driver_bench.txt | tail -n +2 >>"$ratios"
 else

@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
         const double writes = best["BM_BareWrite" + suffix].items_per_second;
         fprintf(table, "%d\t%.6g\t%.6g\n", threads, hints, writes);
         if (threads == 1 || threads == 8)
-            printf("hints / bare writes, %d thread%s\t%.2f\t>= 0.5\n", threads,
+            printf("hints / bare writes, %d thread%s\t%.2f\t>= 0.9\n", threads,
                    threads == 1 ? "" : "s", hints / writes);
     }
     fclose(table);

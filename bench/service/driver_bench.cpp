@@ -1,11 +1,14 @@
 // The kernel's Binder driver beside the socket stand-in, in one run on a
 // kernel that has the driver (bench/run.sh runs it in a guest): a descriptor
-// query's round trip on the driver against the socket-pair floor, and
-// `service list` of 1,000 services on the driver against the same on the
-// stand-in. TARSEL_BINDER_DEVICE names the device; this process, its
-// driver-side daemons and its driver-side tool keep it, the stand-in's go
-// without it. Runs in a private namespace with daemons of its own, and
-// prints its ratios after "== ratios", one "NAME<TAB>VALUE<TAB>AIM" a line.
+// query's round trip on the driver against a bare pair of processes that
+// speak to the driver's ioctls and nothing else, and `service list` of 1,000
+// services on the driver against the same on the stand-in.
+// TARSEL_BINDER_DEVICE names the device; this process, its driver-side
+// daemons and its driver-side tool keep it, the stand-in's go without it.
+// BARE_BINDER_DEVICE names a second device of the same driver for the bare
+// pair, whose server must be that device's context manager. Runs in a
+// private namespace with daemons of its own, and prints its ratios after
+// "== ratios", one "NAME<TAB>VALUE<TAB>AIM" a line.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -15,10 +18,11 @@
 #include <vector>
 
 #include <binder/IServiceManager.h>
+#include <binder/Parcel.h>
 
+#include <driver_pair_floor.h>
 #include <service/interface_descriptor.h>
 #include <side_by_side.h>
-#include <socket_pair_floor.h>
 #include <started.h>
 #include <testsupport/daemons.h>
 #include <testsupport/isolation.h>
@@ -27,6 +31,7 @@
 namespace {
 
 constexpr const char* kDeviceVariable = "TARSEL_BINDER_DEVICE";
+constexpr const char* kBareDeviceVariable = "BARE_BINDER_DEVICE";
 constexpr const char* kDescriptor = "x.IBenchService";
 constexpr int kListed = 1000;
 
@@ -59,10 +64,13 @@ void BM_DriverRoundTrip(benchmark::State& state) {
 }
 BENCHMARK(BM_DriverRoundTrip)->UseRealTime();
 
-void BM_SocketPairFloor(benchmark::State& state) {
-    bench::descriptor_query_floor(state, kDescriptor);
+// The bare pair's reply is as long as the descriptor query's.
+void BM_BareDriverPair(benchmark::State& state) {
+    android::Parcel reply;
+    reply.writeString16(android::String16(kDescriptor));
+    bench::driver_pair_floor(state, getenv(kBareDeviceVariable), reply.dataSize());
 }
-BENCHMARK(BM_SocketPairFloor)->UseRealTime();
+BENCHMARK(BM_BareDriverPair)->UseRealTime();
 
 // The tool itself, started for each listing, on one side.
 void list_on(benchmark::State& state, const std::vector<std::string>& side) {
@@ -109,11 +117,13 @@ std::string ratio(std::map<std::string, bench::Best>& best, const std::string& o
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (getenv(kDeviceVariable) == nullptr) {
-        fprintf(stderr,
-                "driver_bench: %s names no Binder device (bench/run.sh runs this in a guest)\n",
-                kDeviceVariable);
-        return 1;
+    for (const char* variable : {kDeviceVariable, kBareDeviceVariable}) {
+        if (getenv(variable) == nullptr) {
+            fprintf(stderr,
+                    "driver_bench: %s names no Binder device (bench/run.sh runs this in a guest)\n",
+                    variable);
+            return 1;
+        }
     }
     testsupport::enter_private_namespace(argc, argv);
     if (!start_registry(on_driver()))
@@ -122,8 +132,8 @@ int main(int argc, char** argv) {
     std::map<std::string, bench::Best> best =
         bench::run_side_by_side(argc, argv, bench::Order::Interleaved);
     printf("\n== ratios\n");
-    printf("guest: driver round trip / socket-pair floor\t%s\t<= 1.2\n",
-           ratio(best, "BM_DriverRoundTrip", "BM_SocketPairFloor").c_str());
+    printf("guest: driver round trip / bare driver pair\t%s\t<= 1.15\n",
+           ratio(best, "BM_DriverRoundTrip", "BM_BareDriverPair").c_str());
     printf("guest: service list of 1,000, driver / stand-in\t%s\t<= 1\n",
            ratio(best, "BM_ListOnDriver", "BM_ListOnStandIn").c_str());
     return 0;
