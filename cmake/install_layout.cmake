@@ -35,9 +35,9 @@ tarsel_run_path_from(${CMAKE_INSTALL_BINDIR} service)
 install(PROGRAMS $<TARGET_FILE:service> DESTINATION ${CMAKE_INSTALL_BINDIR}
   RENAME ${TARSEL_SERVICE_NAME})
 
+# The libraries are installed with the development files (development_files.cmake).
 set_target_properties(utils binder log hardware PROPERTIES INSTALL_RPATH "$ORIGIN"
   BUILD_WITH_INSTALL_RPATH ON)
-install(TARGETS utils binder log hardware LIBRARY DESTINATION ${TARSEL_INSTALL_PRIVATE_LIBDIR})
 
 set_target_properties(bristane PROPERTIES INSTALL_RPATH "$ORIGIN/.." BUILD_WITH_INSTALL_RPATH ON)
 install(TARGETS bristane LIBRARY DESTINATION ${TARSEL_INSTALL_MODULEDIR})

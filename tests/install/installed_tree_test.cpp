@@ -40,17 +40,17 @@ protected:
 
 // Programs where a Linux system looks for them, the platform's libraries
 // and the module in a directory of their own, and nothing built for the
-// tests: no test program, GoogleTest, static library or header.
+// tests: no test program, GoogleTest or static library (the development
+// files are development_files_test.cpp's).
 TEST_F(InstalledTreeTest, HoldsTheProgramsLibrariesAndModuleAndNothingElse) {
     EXPECT_EQ(tree_->files_under(kBin),
               (std::vector<std::string>{kBin + "/powerctl", kBin + "/" + kTool}));
     EXPECT_EQ(tree_->files_under(kSbin),
               (std::vector<std::string>{kSbin + "/servicehost", kSbin + "/servicemanager"}));
-    EXPECT_EQ(tree_->files_under("lib"),
+    EXPECT_EQ(tree_->files_under(kLibs),
               (std::vector<std::string>{kModules + "/power.default.so", kLibs + "/libbinder.so",
                                         kLibs + "/libhardware.so", kLibs + "/liblog.so",
                                         kLibs + "/libutils.so"}));
-    EXPECT_EQ(tree_->files_under("include"), std::vector<std::string>{});
     EXPECT_EQ(tree_->files_under(kDocs),
               (std::vector<std::string>{kDocs + "/LICENSE", kDocs + "/changelog.gz"}));
 }
@@ -81,7 +81,7 @@ TEST_F(InstalledTreeTest, TheToolsPageAndCompletionAreNamedAfterIt) {
 // would still work here, and break as soon as the build is gone.
 TEST_F(InstalledTreeTest, EveryRunPathIsRelativeToTheBinary) {
     std::vector<std::string> binaries;
-    for (const std::string& dir : {kBin, kSbin, std::string("lib")}) {
+    for (const std::string& dir : {kBin, kSbin, kLibs}) {
         for (const std::string& file : tree_->files_under(dir))
             binaries.push_back(file);
     }
