@@ -7,7 +7,7 @@ set -euo pipefail
 packages_for() {
     case "$1" in
         build) echo cmake ninja-build g++ make scdoc ;;
-        test) echo googletest util-linux binutils valgrind strace man-db systemd bash-completion ;;
+        test) echo googletest util-linux binutils valgrind strace man-db systemd bash-completion pkgconf ;;
         armhf) echo g++-arm-linux-gnueabihf qemu-user ;;
         guest) echo qemu-system-x86 qemu-system-data busybox-static cpio kmod xz-utils binutils ;;
         guest-armhf) echo qemu-system-arm ;;
