@@ -54,7 +54,8 @@ RunResult must_run(const std::vector<std::string>& command) {
 // tree's prefix on CMAKE_PREFIX_PATH.
 std::string built_with_cmake(const std::string& prefix, const std::string& build) {
     must_run({TARSEL_CMAKE, "-S", kExample, "-B", build, "-DCMAKE_PREFIX_PATH=" + prefix,
-              "-DCMAKE_CXX_COMPILER=" TARSEL_CXX_COMPILER});
+              "-DCMAKE_CXX_COMPILER=" TARSEL_CXX_COMPILER,
+              "-DCMAKE_CXX_FLAGS=" TARSEL_EXAMPLE_FLAGS});
     must_run({TARSEL_CMAKE, "--build", build});
     return build + "/adder_host";
 }
@@ -66,9 +67,9 @@ std::string built_with_pkg_config(const std::string& prefix, const std::string& 
     must_run({"mkdir", "-p", build});
     must_run({"env", "PKG_CONFIG_PATH=" + prefix + "/" + TARSEL_INSTALL_LIBDIR + "/pkgconfig", "sh",
               "-c",
-              "exec \"$1\" -std=c++17 -o \"$2\" \"$3\"/Adder.cpp \"$3\"/adder_host.cpp "
+              "exec \"$1\" -std=c++17 $5 -o \"$2\" \"$3\"/Adder.cpp \"$3\"/adder_host.cpp "
               "$(pkg-config --define-variable=prefix=\"$4\" --cflags --libs tarsel-binder)",
-              "sh", TARSEL_CXX_COMPILER, program, kExample, prefix});
+              "sh", TARSEL_CXX_COMPILER, program, kExample, prefix, TARSEL_EXAMPLE_FLAGS});
     return program;
 }
 
