@@ -30,7 +30,7 @@ protected:
 };
 
 // The headers a service or a module includes, by library, and nothing of
-// the platform's own: the programs' helpers and the manager's protocol stay
+// the platform's own: what only its programs use and the manager's protocol stay
 // in the source tree.
 TEST_F(DevelopmentFilesTest, InstallsThePublicHeadersOfEachLibrary) {
     std::vector<std::string> expected;
