@@ -6,32 +6,38 @@
 # itself, so that an installed tree works under any prefix and after it has
 # been moved; it is the same in the build tree, so nothing is rewritten.
 
-# The tool's name on PATH, with its manual page and completion: `service` on
-# a device image; a distribution whose init system already has a `service`
-# gives it another (the Debian package: tarsel-service).
-set(TARSEL_SERVICE_NAME service CACHE STRING "The name the service tool is installed under")
-if(NOT TARSEL_SERVICE_NAME STREQUAL "service")
-  if(TARSEL_TESTS)
-    message(FATAL_ERROR "the tests run the tool as service: TARSEL_SERVICE_NAME needs TARSEL_TESTS OFF")
-  endif()
-  set_target_properties(service PROPERTIES OUTPUT_NAME ${TARSEL_SERVICE_NAME})
-endif()
+# The tool's name on PATH, with its manual page and completion:
+# tarsel-service, since a distribution's init system already has a
+# `service` (Debian's /usr/sbin/service, which root's PATH finds first);
+# `service` only on a system that has no other (a device image). The build
+# tree's program stays bin/service, as the tests run it; the install names it.
+set(TARSEL_SERVICE_NAME tarsel-service CACHE STRING
+  "The name the service tool is installed under: tarsel-service, or service on a system with no other")
+
+# Builds programs with the run path that finds the private libraries from
+# `destination`.
+function(tarsel_run_path_from destination)
+  file(RELATIVE_PATH to_libs /${destination} /${TARSEL_INSTALL_PRIVATE_LIBDIR})
+  set_target_properties(${ARGN} PROPERTIES INSTALL_RPATH "$ORIGIN/${to_libs}"
+    BUILD_WITH_INSTALL_RPATH ON)
+endfunction()
 
 # Installs programs into `destination`, finding the private libraries from
 # there.
 function(tarsel_install_programs destination)
-  file(RELATIVE_PATH to_libs /${destination} /${TARSEL_INSTALL_PRIVATE_LIBDIR})
-  set_target_properties(${ARGN} PROPERTIES INSTALL_RPATH "$ORIGIN/${to_libs}"
-    BUILD_WITH_INSTALL_RPATH ON)
+  tarsel_run_path_from(${destination} ${ARGN})
   install(TARGETS ${ARGN} RUNTIME DESTINATION ${destination})
 endfunction()
 
-tarsel_install_programs(${CMAKE_INSTALL_BINDIR} service powerctl)
+tarsel_install_programs(${CMAKE_INSTALL_BINDIR} powerctl)
 tarsel_install_programs(${CMAKE_INSTALL_SBINDIR} servicemanager servicehost)
+tarsel_run_path_from(${CMAKE_INSTALL_BINDIR} service)
+install(PROGRAMS $<TARGET_FILE:service> DESTINATION ${CMAKE_INSTALL_BINDIR}
+  RENAME ${TARSEL_SERVICE_NAME})
 
+# The libraries are installed with the development files (development_files.cmake).
 set_target_properties(utils binder log hardware PROPERTIES INSTALL_RPATH "$ORIGIN"
   BUILD_WITH_INSTALL_RPATH ON)
-install(TARGETS utils binder log hardware LIBRARY DESTINATION ${TARSEL_INSTALL_PRIVATE_LIBDIR})
 
 set_target_properties(bristane PROPERTIES INSTALL_RPATH "$ORIGIN/.." BUILD_WITH_INSTALL_RPATH ON)
 install(TARGETS bristane LIBRARY DESTINATION ${TARSEL_INSTALL_MODULEDIR})

@@ -9,7 +9,7 @@ packages_for() {
         build) echo cmake ninja-build g++ make scdoc ;;
         # The demo's namespaces (unshare) and the pulses it reads off strace.
         demo) echo util-linux strace ;;
-        test) echo googletest util-linux binutils valgrind strace man-db systemd bash-completion ;;
+        test) echo googletest util-linux binutils valgrind strace man-db systemd bash-completion pkgconf ;;
         armhf) echo g++-arm-linux-gnueabihf qemu-user ;;
         guest) echo qemu-system-x86 qemu-system-data busybox-static cpio kmod xz-utils binutils ;;
         guest-armhf) echo qemu-system-arm ;;

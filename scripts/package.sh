@@ -6,8 +6,9 @@
 # (scripts/package/cached-root.sh). Checks each with lintian (no error, no
 # warning) and runs its programs from the package unpacked (armhf under
 # qemu), checks that no installed path is another Debian package's
-# (apt-file), runs the package's autopkgtest on the amd64 package installed
-# in a fresh bookworm (tests/package/installed_package_test.sh), boots it
+# (apt-file), runs the package's autopkgtests on the amd64 packages installed
+# in a fresh bookworm (tests/package/installed_package_test.sh, and
+# example_service_test.sh for the development package), boots it
 # under systemd on Debian 12's kernel (tests/package/boot_test.sh), and
 # builds amd64 once more to find it byte-identical.
 # Usage: package.sh
@@ -67,6 +68,7 @@ ls build/deb/*/*.deb
 
 echo "== no installed path belongs to another package"
 deb=build/deb/amd64/tarsel_${version}_amd64.deb
+dev_deb=build/deb/amd64/tarsel-dev_${version}_amd64.deb
 compgen -G '/var/lib/apt/lists/*Contents-*' >/dev/null || apt-file update >/dev/null
 clashes=0
 while read -r path; do
@@ -74,20 +76,21 @@ while read -r path; do
         echo "$path is also in: $owners" >&2
         clashes=1
     fi
-done < <(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\./, "", $6); print $6 }')
+done < <(for package in "$deb" "$dev_deb"; do dpkg-deb -c "$package"; done |
+    awk '$1 !~ /^d/ { sub(/^\./, "", $6); print $6 }')
 [ $clashes -eq 0 ]
 
-# The autopkgtest, by autopkgtest itself on its null testbed, the system it
+# The autopkgtests, by autopkgtest itself on its null testbed, the system it
 # runs on: here a fresh bookworm chroot, with no network, thrown away after
 # the test. What the test's restrictions ask of a testbed (to be root, to be
 # broken by the test, to be a container of its own) that chroot gives.
 echo "== autopkgtest, in a fresh bookworm"
 testbed=$(scripts/package/cached-root.sh testbed .tar --variant=apt \
-    --include=autopkgtest,dpkg-dev,man-db,bash-completion,mount)
+    --include=autopkgtest,dpkg-dev,man-db,bash-completion,mount,cmake,g++,make,pkgconf)
 rm -rf build/autopkgtest
 mkdir -p build/autopkgtest/root
 tar -C build/autopkgtest/root -xf "$testbed"
-cp "$deb" build/autopkgtest/root/tmp/
+cp "$deb" "$dev_deb" build/autopkgtest/root/tmp/
 mkdir build/autopkgtest/root/tmp/source
 git ls-files -z --cached --others --exclude-standard | grep -zv '^build/' |
     xargs -0 cp --parents -t build/autopkgtest/root/tmp/source
@@ -100,9 +103,12 @@ unshare --mount --net --pid --fork sh -euc '
     mount -t devpts -o newinstance,ptmxmode=0666 devpts "$root/dev/pts"
     exec chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LC_ALL=C.UTF-8 \
         autopkgtest --ignore-restrictions=breaks-testbed,isolation-container \
-        "/tmp/$2" /tmp/source/ -- null' sh "$PWD/build/autopkgtest/root" "$(basename "$deb")" \
+        "/tmp/$2" "/tmp/$3" /tmp/source/ -- null' sh "$PWD/build/autopkgtest/root" \
+    "$(basename "$deb")" "$(basename "$dev_deb")" \
     >build/autopkgtest/log 2>&1 || { tail -40 build/autopkgtest/log >&2; exit 1; }
-grep -E '^installed-package +PASS' build/autopkgtest/log | tail -1
+for test in example-service installed-package; do
+    grep -m1 -E "^$test +PASS" build/autopkgtest/log
+done
 rm -rf build/autopkgtest/root
 
 tests/package/boot_test.sh "$deb"

@@ -67,7 +67,7 @@ std::string page_test_name(const ::testing::TestParamInfo<const char*>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Pages, ManPage,
                          ::testing::Values("service.1", "servicemanager.8", "servicehost.8",
-                                           "powerctl.8", "tarsel-power.7"),
+                                           "powerctl.8", "tarsel-power.7", "tarsel-binder.7"),
                          page_test_name);
 
 // The lines of the tool's usage text that show a command line, each

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "installed_tree.h"
@@ -20,6 +22,14 @@ const std::string kSbin = TARSEL_INSTALL_SBINDIR;
 const std::string kLibs = TARSEL_INSTALL_PRIVATE_LIBDIR;
 const std::string kModules = TARSEL_INSTALL_MODULEDIR;
 const std::string kDocs = TARSEL_INSTALL_DOCDIR;
+const std::string kTool = TARSEL_SERVICE_NAME;
+const std::string kMan = TARSEL_INSTALL_MANDIR;
+const std::string kData = TARSEL_INSTALL_DATADIR;
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 class InstalledTreeTest : public ::testing::Test {
 protected:
@@ -30,26 +40,48 @@ protected:
 
 // Programs where a Linux system looks for them, the platform's libraries
 // and the module in a directory of their own, and nothing built for the
-// tests: no test program, GoogleTest, static library or header.
+// tests: no test program, GoogleTest or static library (the development
+// files are development_files_test.cpp's).
 TEST_F(InstalledTreeTest, HoldsTheProgramsLibrariesAndModuleAndNothingElse) {
     EXPECT_EQ(tree_->files_under(kBin),
-              (std::vector<std::string>{kBin + "/powerctl", kBin + "/service"}));
+              (std::vector<std::string>{kBin + "/powerctl", kBin + "/" + kTool}));
     EXPECT_EQ(tree_->files_under(kSbin),
               (std::vector<std::string>{kSbin + "/servicehost", kSbin + "/servicemanager"}));
-    EXPECT_EQ(tree_->files_under("lib"),
+    EXPECT_EQ(tree_->files_under(kLibs),
               (std::vector<std::string>{kModules + "/power.default.so", kLibs + "/libbinder.so",
                                         kLibs + "/libhardware.so", kLibs + "/liblog.so",
                                         kLibs + "/libutils.so"}));
-    EXPECT_EQ(tree_->files_under("include"), std::vector<std::string>{});
     EXPECT_EQ(tree_->files_under(kDocs),
               (std::vector<std::string>{kDocs + "/LICENSE", kDocs + "/changelog.gz"}));
+}
+
+// The tool under one name, its page and its completion named after it, so
+// that bash-completion loads the completion for that command; the page
+// names the other name too, and keeps the tool's messages as it prints them.
+TEST_F(InstalledTreeTest, TheToolsPageAndCompletionAreNamedAfterIt) {
+    const std::string completions = kData + "/bash-completion/completions";
+    EXPECT_EQ(tree_->files_under(completions), std::vector<std::string>{completions + "/" + kTool});
+    EXPECT_NE(read_file(tree_->path(completions + "/" + kTool))
+                  .find("\ncomplete -F _tarsel_service " + kTool + "\n"),
+              std::string::npos);
+    if (!TARSEL_MAN_PAGES_BUILT)
+        return;
+    const std::string page = kMan + "/man1/" + kTool + ".1";
+    EXPECT_EQ(tree_->files_under(kMan + "/man1"), std::vector<std::string>{page});
+    const std::string text = read_file(tree_->path(page));
+    EXPECT_NE(text.find("\n" + kTool + " - list, check and call Binder services\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("installed as tarsel-service"), std::string::npos) << text;
+    EXPECT_NE(text.find("installs it as service"), std::string::npos) << text;
+    EXPECT_NE(text.find("service: Unknown command"), std::string::npos) << text;
 }
 
 // Every run path is relative to the binary: a path into the build tree
 // would still work here, and break as soon as the build is gone.
 TEST_F(InstalledTreeTest, EveryRunPathIsRelativeToTheBinary) {
     std::vector<std::string> binaries;
-    for (const std::string& dir : {kBin, kSbin, std::string("lib")}) {
+    for (const std::string& dir : {kBin, kSbin, kLibs}) {
         for (const std::string& file : tree_->files_under(dir))
             binaries.push_back(file);
     }
@@ -67,12 +99,12 @@ TEST_F(InstalledTreeTest, ServiceListsAndCallsThroughTheInstalledDaemons) {
     testsupport::RunResult host = tree_->run(kSbin + "/servicehost", {"--daemon", "foo=DESC"});
     ASSERT_EQ(host.status, 0) << host.err;
 
-    testsupport::RunResult list = tree_->run(kBin + "/service", {"list"});
+    testsupport::RunResult list = tree_->run(kBin + "/" + kTool, {"list"});
     EXPECT_EQ(list.out, "Found 1 services:\n0\tfoo: [DESC]\n");
     EXPECT_EQ(list.err, "");
     EXPECT_EQ(list.status, 0);
 
-    testsupport::RunResult call = tree_->run(kBin + "/service", {"call", "foo", "5", "i32", "1"});
+    testsupport::RunResult call = tree_->run(kBin + "/" + kTool, {"call", "foo", "5", "i32", "1"});
     EXPECT_EQ(call.out, "Result: Parcel(i32 5, token \"DESC\", i32 1)\n");
     EXPECT_EQ(call.err, "");
     EXPECT_EQ(call.status, 0);
