@@ -1,8 +1,13 @@
 // A service that its own process registers and then drops, as a program
 // does that hands its service to the manager and keeps no pointer of its
 // own: the manager's reference keeps it served, on the driver as on the
-// stand-in, and once the manager lets go it is freed in its process.
+// stand-in, and so does a client's that looked it up; once the last of them
+// lets go it is freed in its process.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -46,6 +51,50 @@ protected:
 };
 
 std::atomic<int> Dropped::alive{0};
+
+// Tells the write end of a pipe, with one byte, that it has gone.
+class ToldWhenGone : public Dropped {
+public:
+    explicit ToldWhenGone(int told) : mTold(told) {}
+
+protected:
+    ~ToldWhenGone() override { (void)!write(mTold, "g", 1); }
+
+private:
+    const int mTold;
+};
+
+// The next byte from fd within limit, or 0.
+char nextByte(int fd, std::chrono::milliseconds limit) {
+    pollfd readable{fd, POLLIN, 0};
+    char byte = 0;
+    if (poll(&readable, 1, static_cast<int>(limit.count())) == 1 && read(fd, &byte, 1) != 1)
+        byte = 0;
+    return byte;
+}
+
+// A host of its own for "d", made and dropped as above, that writes "r" to
+// told once it is registered and "g" once the object has gone.
+[[noreturn]] void hostDropped(int told) {
+    std::unique_ptr<android::BinderServer> server;
+    std::string problem;
+    const android::sp<android::IServiceManager> sm = android::defaultServiceManager();
+    if (sm == nullptr || android::BinderServer::create(&server) != android::OK ||
+        server->listenForProcess(&problem) != android::OK)
+        _exit(1);
+    std::thread serving([&server] { server->serve(); });
+    const android::sp<android::IBinder> kept = new android::BBinder();
+    if (sm->addService(android::String16("kept"), kept) != android::OK)
+        _exit(1);
+    {
+        const android::sp<android::IBinder> dropped = new ToldWhenGone(told);
+        if (sm->addService(android::String16("d"), dropped) != android::OK)
+            _exit(1);
+    }
+    (void)!write(told, "r", 1);
+    serving.join();
+    _exit(0);
+}
 
 struct LettingGo {
     const char* name;
@@ -91,6 +140,41 @@ TEST_P(RemoteHolder, ServesADroppedServiceUntilTheManagerLetsGo) {
         << " objects alive where there were " << before;
     server->stop();
     serving.join();
+}
+
+// A client that looked the service up keeps it after the manager has gone,
+// and it goes with the client's reference.
+TEST(RemoteHolder, AClientKeepsADroppedServiceAfterTheManagerLetsGo) {
+    startManager();
+    int told[2];
+    ASSERT_EQ(pipe(told), 0);
+    // Before this process has used the platform: the child makes its own.
+    const pid_t host = fork();
+    ASSERT_GE(host, 0);
+    if (host == 0) {
+        close(told[0]);
+        hostDropped(told[1]);
+    }
+    close(told[1]);
+    EXPECT_EQ(nextByte(told[0], std::chrono::seconds(20)), 'r') << "the host did not register";
+
+    android::sp<android::IBinder> held = manager()->checkService(android::String16("d"));
+    ASSERT_NE(held, nullptr);
+    killDaemon("servicemanager");
+    // Time for the host to see the manager's end, which must not end the
+    // object the client holds.
+    EXPECT_EQ(nextByte(told[0], std::chrono::seconds(1)), 0) << "gone with the manager";
+    android::Parcel data;
+    android::Parcel reply;
+    EXPECT_EQ(held->transact(7, data, &reply), android::OK);
+    EXPECT_EQ(reply.readInt32(), 7);
+
+    held = nullptr;
+    EXPECT_EQ(nextByte(told[0], std::chrono::seconds(20)), 'g')
+        << "the service outlived the client's reference";
+    kill(host, SIGKILL);
+    waitpid(host, nullptr, 0);
+    close(told[0]);
 }
 
 // The name registered again for another binder of the process, and the
