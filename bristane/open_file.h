@@ -11,6 +11,8 @@
 int open_file(const char* path, int flags);
 
 // Held around each of the module's log lines (power_log.h), so that no line
-// is written while a file of the module is still on a standard number.
+// is written while a file of the module is still on a standard number. The
+// module holds it for short steps only, never across an open: no entry
+// waits behind another's open.
 void lock_standard_numbers();
 void unlock_standard_numbers();

@@ -10,6 +10,7 @@
 
 #include <binder/Binder.h>
 #include <binder/IServiceManager.h>
+#include <binder_private/ReferenceProtocol.h>
 #include <testsupport/wire.h>
 
 #include "platform_world.h"
@@ -53,7 +54,17 @@ void RawService::answer(int connection) {
     using testsupport::wire::field;
     std::vector<uint8_t> request;
     while (testsupport::wire::read_frame(connection, &request)) {
-        Answer reply = mResponder(field(request.data(), testsupport::wire::kCodeAt));
+        const uint32_t code = field(request.data(), testsupport::wire::kCodeAt);
+        // A caller's reference taken or given back, which every serving
+        // process answers before the calls that follow it.
+        if (code == android::reference_protocol::kAcquire ||
+            code == android::reference_protocol::kRelease) {
+            const std::vector<uint8_t> done = testsupport::wire::reply_frame(0, {});
+            if (send(connection, done.data(), done.size(), MSG_NOSIGNAL) < 0)
+                return;
+            continue;
+        }
+        Answer reply = mResponder(code);
         if (send(connection, reply.bytes.data(), reply.bytes.size(), MSG_NOSIGNAL) < 0)
             return;
         if (reply.hang_up)

@@ -95,6 +95,12 @@ SimSys& SimSys::full(const std::string& relative) {
     return *this;
 }
 
+SimSys& SimSys::fifo(const std::string& relative) {
+    remove_any(path(relative));
+    check(mkfifo(path(relative).c_str(), 0644), "mkfifo " + path(relative));
+    return *this;
+}
+
 std::string SimSys::describe(const std::string& relative) {
     const std::string where = path(relative);
     struct stat info;
@@ -104,6 +110,9 @@ std::string SimSys::describe(const std::string& relative) {
         return "(directory)";
     if (S_ISLNK(info.st_mode))
         return "(link)";
+    // Its reader, if any, has the bytes; an open here would wait for a writer.
+    if (S_ISFIFO(info.st_mode))
+        return "(fifo)";
     std::string bytes;
     int fd = open(where.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)

@@ -29,9 +29,11 @@ public:
     SimSys& directory(const std::string& relative);
     // A link to /dev/full: writes fail with ENOSPC.
     SimSys& full(const std::string& relative);
+    // A FIFO: an open for writing waits until something opens it to read.
+    SimSys& fifo(const std::string& relative);
 
     static std::string path(const std::string& relative);
-    // The file's bytes, or "(missing)", "(directory)", "(link)".
+    // The file's bytes, or "(missing)", "(directory)", "(link)", "(fifo)".
     static std::string describe(const std::string& relative);
     // describe() of every known file.
     static std::map<std::string, std::string> snapshot();

@@ -1,10 +1,15 @@
 #include "objects/ObjectTable.h"
 
+#include "transport/Transport.h"
+
 namespace android {
 
 ObjectTable& ObjectTable::instance() {
     // Never destroyed: a transaction may still arrive while statics go.
-    static ObjectTable* table = new ObjectTable;
+    static ObjectTable* table = [] {
+        processTransport().holdWith(holdObject);
+        return new ObjectTable;
+    }();
     return *table;
 }
 
@@ -76,10 +81,17 @@ void ObjectTable::letGo(uint32_t cookie) {
 
 status_t dispatch(uint32_t cookie, uint32_t code, const Parcel& data, Parcel* reply,
                   uint32_t flags) {
+    Transport& transport = processTransport();
+    if (status_t own; transport.takesOwn(cookie, code, &own))
+        return own;
     sp<BBinder> target = ObjectTable::instance().find(cookie);
     if (target == nullptr)
         return DEAD_OBJECT;
-    return target->transact(code, data, reply, flags);
+    transport.received(data);
+    const status_t status = target->transact(code, data, reply, flags);
+    if (status == OK && reply != nullptr)
+        transport.replying(*reply);
+    return status;
 }
 
 void holdObject(uint32_t cookie, bool hold) {

@@ -11,9 +11,10 @@ namespace android {
 // The local binders this process has handed out, by cookie, so that a
 // transaction arriving for a cookie finds its object. The table holds no
 // reference of its own: an object stays published until it goes (~BBinder),
-// and a holder elsewhere that calls it after that gets DEAD_OBJECT. Where
-// the transport counts other processes' references (the binder driver), the
-// table holds the object for them while they have any.
+// and a holder elsewhere that calls it after that gets DEAD_OBJECT. The
+// transport counts other processes' references (the binder driver in the
+// kernel, the socket stand-in here), and the table holds the object for
+// them while they have any.
 class ObjectTable {
 public:
     static ObjectTable& instance();
@@ -44,8 +45,9 @@ private:
 };
 
 // Hands a transaction that arrived for cookie to its object: what the
-// serving side of a transport calls (a Dispatch). DEAD_OBJECT when no object
-// of this process has that cookie.
+// serving side of a transport calls (a Dispatch), unless the transport
+// answers it itself. DEAD_OBJECT when no object of this process has that
+// cookie.
 status_t dispatch(uint32_t cookie, uint32_t code, const Parcel& data, Parcel* reply,
                   uint32_t flags);
 // The hold of another process's references on the object of cookie (a

@@ -11,6 +11,12 @@
 
 namespace android {
 
+// A transport whose peers count their references to this process's objects
+// tells the objects layer when the first strong one is taken (hold true) and
+// when the last goes (holdObject() in objects/), so that the object named by
+// cookie lives while another process may call it.
+using HoldObject = void (*)(uint32_t cookie, bool hold);
+
 // What the objects layer needs from whatever carries transactions between
 // processes. The socket stand-in (transport/socket) is one implementation;
 // nothing above this boundary knows which one runs. Local objects are named
@@ -27,7 +33,8 @@ public:
                               uint32_t flags) = 0;
 
     // A proxy holds a strong reference on its object for as long as it
-    // lives: taken when it is made, given back when it goes.
+    // lives: taken when it is made (or the one its object's process took
+    // for it as it sent the object), given back when it goes.
     virtual void acquire(const ObjectRef& ref) = 0;
     virtual void release(const ObjectRef& ref) = 0;
 
@@ -54,6 +61,21 @@ public:
     virtual CallingPeer caller() = 0;
     virtual status_t callerProcess(UniqueFd* out) = 0;
     virtual ProcessBinding processBinding() = 0;
+
+    // What a transport that counts references in this process needs of the
+    // objects layer; the driver counts them in the kernel and needs none.
+    // How to hold this process's objects for other processes.
+    virtual void holdWith(HoldObject /*hold*/) {}
+    // True when the transport answers a transaction for this process's
+    // object cookie itself (a peer's reference taken or given back), with
+    // its status in status.
+    virtual bool takesOwn(uint32_t /*cookie*/, uint32_t /*code*/, status_t* /*status*/) {
+        return false;
+    }
+    // The request being handled on this thread, before its object reads
+    // it, and its reply, before it goes back.
+    virtual void received(const Parcel& /*request*/) {}
+    virtual void replying(const Parcel& /*reply*/) {}
 };
 
 // The serving side of a transport hands each incoming transaction to the
@@ -61,12 +83,6 @@ public:
 // socket stand-in that side is the server layer's event loop (server/).
 using Dispatch = status_t (*)(uint32_t cookie, uint32_t code, const Parcel& data, Parcel* reply,
                               uint32_t flags);
-
-// A transport whose peers count their references to this process's objects
-// tells the objects layer when the first strong one is taken (hold true) and
-// when the last goes (holdObject() in objects/), so that the object named by
-// cookie lives while another process may call it.
-using HoldObject = void (*)(uint32_t cookie, bool hold);
 
 // This process's transport, chosen once, on first use.
 Transport& processTransport();

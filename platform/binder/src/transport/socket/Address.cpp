@@ -46,13 +46,17 @@ status_t fill(const Place& place, const std::string& name, sockaddr_un* out) {
     return OK;
 }
 
-// A connected socket to name in place, in out.
-status_t connectIn(const Place& place, const std::string& name, UniqueFd* out) {
+// A connected socket to name in place, in out; without waitForRoom,
+// -EAGAIN rather than a wait when the listener's queue is full.
+status_t connectIn(const Place& place, const std::string& name, UniqueFd* out,
+                   bool waitForRoom = true) {
     sockaddr_un sa;
     if (const status_t status = fill(place, name, &sa); status != OK)
         return status;
     UniqueFd fd;
-    if (const status_t status = takeDescriptor(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0), &fd);
+    const int nonBlocking = waitForRoom ? 0 : SOCK_NONBLOCK;
+    if (const status_t status =
+            takeDescriptor(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | nonBlocking, 0), &fd);
         status != OK) {
         return status;
     }
@@ -69,6 +73,9 @@ status_t connectIn(const Place& place, const std::string& name, UniqueFd* out) {
     } while (result < 0 && errno == EINTR);
     if (result < 0)
         return -errno;
+    // A connected Unix socket is connected at once: the rest blocks as usual.
+    if (!waitForRoom && fcntl(fd.get(), F_SETFL, 0) != 0)
+        return -errno;
     *out = std::move(fd);
     return OK;
 }
@@ -76,9 +83,9 @@ status_t connectIn(const Place& place, const std::string& name, UniqueFd* out) {
 // A connection to name in place, once its peer is as isTheOne wants:
 // -ECONNREFUSED when it is not.
 status_t connectCheckedIn(const Place& place, const std::string& name, const PeerCheck& isTheOne,
-                          UniqueFd* out) {
+                          UniqueFd* out, bool waitForRoom = true) {
     UniqueFd fd;
-    if (const status_t status = connectIn(place, name, &fd); status != OK)
+    if (const status_t status = connectIn(place, name, &fd, waitForRoom); status != OK)
         return status;
     ucred peer{};
     socklen_t length = sizeof peer;
@@ -90,13 +97,14 @@ status_t connectCheckedIn(const Place& place, const std::string& name, const Pee
 
 // The first place where name answers as isTheOne wants. A peer that fails
 // the check counts as nothing listening: it is never talked to.
-status_t connectChecked(const std::string& name, const PeerCheck& isTheOne, UniqueFd* out) {
+status_t connectChecked(const std::string& name, const PeerCheck& isTheOne, UniqueFd* out,
+                        bool waitForRoom = true) {
     std::vector<Place> places;
     if (const status_t status = runtime_place::toSearch(&places); status != OK)
         return status;
     status_t failure = -ECONNREFUSED;
     for (const Place& place : places) {
-        const status_t status = connectCheckedIn(place, name, isTheOne, out);
+        const status_t status = connectCheckedIn(place, name, isTheOne, out, waitForRoom);
         if (status == OK)
             return OK;
         if (status != -ENOENT)
@@ -195,9 +203,9 @@ status_t connectToManager(UniqueFd* out) {
         managerName(), [me](const ucred& peer) { return isTrustedUser(peer.uid, me); }, out);
 }
 
-status_t connectToProcess(pid_t pid, UniqueFd* out) {
+status_t connectToProcess(pid_t pid, UniqueFd* out, bool waitForRoom) {
     const PeerCheck isIt = [pid](const ucred& peer) { return peer.pid == pid; };
-    const status_t status = connectChecked(processName(pid), isIt, out);
+    const status_t status = connectChecked(processName(pid), isIt, out, waitForRoom);
     if (status == OK)
         return OK;
     // A process of another user listens in its own user's place, which
@@ -207,7 +215,7 @@ status_t connectToProcess(pid_t pid, UniqueFd* out) {
     Place theirs;
     if (runtime_place::ofProcess(pid, &theirs) != OK)
         return status;
-    return connectCheckedIn(theirs, processName(pid), isIt, out) == OK ? OK : status;
+    return connectCheckedIn(theirs, processName(pid), isIt, out, waitForRoom) == OK ? OK : status;
 }
 
 status_t listenAt(const std::string& name, UniqueFd* out, std::string* path, std::string* problem) {

@@ -20,8 +20,9 @@ std::string processName(pid_t pid);
 // root or by this process's user, from the first place where one answers;
 // otherwise a negative errno (-ECONNREFUSED when none does).
 status_t connectToManager(UniqueFd* out);
-// The same for the serving process pid, which must be the one answering.
-status_t connectToProcess(pid_t pid, UniqueFd* out);
+// The same for the serving process pid, which must be the one answering;
+// without waitForRoom, -EAGAIN rather than a wait for room in a full queue.
+status_t connectToProcess(pid_t pid, UniqueFd* out, bool waitForRoom = true);
 
 // Connections a listening socket queues before they are accepted; a
 // connect past them waits for room. Few: a client's connect waits behind

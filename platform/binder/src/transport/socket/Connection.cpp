@@ -62,7 +62,55 @@ status_t Connection::transact(uint32_t objectId, uint32_t code, const Parcel& da
 status_t Connection::exchange(uint32_t objectId, uint32_t code, const Parcel& data, Parcel* reply,
                               uint32_t flags) {
     status_t status = send(objectId, code, data, flags);
+    if (status == OK)
+        status = dropPostedReplies();
     return status == OK ? receive(reply) : status;
+}
+
+status_t Connection::post(uint32_t objectId, uint32_t code) {
+    uint8_t header[frame::kHeaderSize];
+    frame::Header fields;
+    fields.kind = frame::Kind::Request;
+    fields.objectId = objectId;
+    fields.code = code;
+    frame::encodeHeader(fields, header);
+    // Nor for a transaction under way, which may wait on its reply.
+    std::unique_lock<std::mutex> lock(mLock, std::try_to_lock);
+    if (!lock.owns_lock())
+        return -EAGAIN;
+    if (mBroken.load())
+        return DEAD_OBJECT;
+    ssize_t n;
+    do {
+        n = ::send(mFd.get(), header, sizeof header, MSG_NOSIGNAL | MSG_DONTWAIT);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+        return -EAGAIN;
+    // Part of a frame leaves the stream at an unknown point.
+    if (n != static_cast<ssize_t>(sizeof header))
+        return transportFailure(DEAD_OBJECT);
+    ++mPostedReplies;
+    return OK;
+}
+
+status_t Connection::dropPostedReplies() {
+    for (; mPostedReplies > 0; --mPostedReplies) {
+        uint8_t header[frame::kHeaderSize];
+        frame::Header fields;
+        size_t have = 0;
+        while (have < sizeof header) {
+            const ssize_t n = recv(mFd.get(), header + have, sizeof header - have, 0);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return transportFailure(DEAD_OBJECT);
+            have += static_cast<size_t>(n);
+        }
+        // The reply to a posted request carries nothing.
+        if (!frame::decodeHeader(header, frame::Kind::Reply, &fields) || fields.payloadSize != 0)
+            return transportFailure(FAILED_TRANSACTION);
+    }
+    return OK;
 }
 
 status_t Connection::transportFailure(status_t status) {

@@ -32,6 +32,13 @@ public:
     status_t transact(uint32_t objectId, uint32_t code, const Parcel& data, Parcel* reply,
                       uint32_t flags);
 
+    // Sends a request with no payload to the object objectId without
+    // waiting, neither for room to send it, nor for a transaction under way
+    // on the connection, nor for its reply, which the next transaction takes
+    // first and drops. -EAGAIN when it could not go at once, DEAD_OBJECT
+    // when the connection has failed.
+    status_t post(uint32_t objectId, uint32_t code);
+
     // True once the connection has failed; a new one must be opened. Does
     // not wait for a transaction in progress.
     bool broken() const { return mBroken.load(); }
@@ -46,6 +53,8 @@ private:
                       uint32_t flags);
     status_t send(uint32_t objectId, uint32_t code, const Parcel& data, uint32_t flags);
     status_t receive(Parcel* reply);
+    // Reads and drops the replies to the requests posted before.
+    status_t dropPostedReplies();
     status_t transportFailure(status_t status);
 
     // Held for a whole transaction: one request in flight at a time.
@@ -55,6 +64,8 @@ private:
     // Zero once the first transaction is done, or when it is not bounded.
     std::chrono::milliseconds mFirstExchangeWithin;
     std::vector<uint8_t> mBuffer;
+    // Requests posted whose replies have not been read.
+    size_t mPostedReplies = 0;
 };
 
 }  // namespace android

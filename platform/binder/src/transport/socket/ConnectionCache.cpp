@@ -33,7 +33,7 @@ bool ConnectionCache::isGone(pid_t pid) {
     return false;
 }
 
-std::shared_ptr<Connection> ConnectionCache::get(pid_t pid) {
+std::shared_ptr<Connection> ConnectionCache::get(pid_t pid, bool waitForRoom) {
     {
         std::lock_guard<std::mutex> lock(mLock);
         if (std::shared_ptr<Connection> cached = find(pid))
@@ -41,7 +41,7 @@ std::shared_ptr<Connection> ConnectionCache::get(pid_t pid) {
     }
     // Connecting may wait on the other process: other callers go on meanwhile.
     UniqueFd socket;
-    if (address::connectToProcess(pid, &socket) != OK)
+    if (address::connectToProcess(pid, &socket, waitForRoom) != OK)
         return nullptr;
     std::shared_ptr<Connection> opened = Connection::open(std::move(socket));
     std::lock_guard<std::mutex> lock(mLock);

@@ -21,8 +21,9 @@ public:
     static ConnectionCache& instance();
 
     // The connection to process pid, opened when needed; null when none can
-    // be made. Never waits for a transaction on a cached connection.
-    std::shared_ptr<Connection> get(pid_t pid);
+    // be made, or, without waitForRoom, not at once. Never waits for a
+    // transaction on a cached connection.
+    std::shared_ptr<Connection> get(pid_t pid, bool waitForRoom = true);
     // True when the cached connection to pid has failed or its other end
     // has closed. Never waits.
     bool isGone(pid_t pid);
