@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include <binder/CallingPeer.h>
 #include <binder/Parcel.h>
@@ -39,6 +40,9 @@ public:
     // first transaction to it, the caller's ping, fails (DEAD_OBJECT) unless
     // answered within service_manager_protocol::kPingDeadline.
     virtual status_t manager(ObjectRef* out) = 0;
+    // Why the manager's last ping failed, in a few words, when there is
+    // more to say than that none answered; empty otherwise.
+    virtual std::string managerProblem() { return std::string(); }
 
     // How this process's object cookie is named to others, and the cookie
     // when ref names an object of this process.
