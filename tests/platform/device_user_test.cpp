@@ -43,17 +43,29 @@ namespace {
 constexpr auto kAnswerDeadline = std::chrono::seconds(1);
 constexpr auto kProgramDeadline = std::chrono::seconds(20);
 
+// A device that no other test of the guest's run uses (scripts/guest/
+// driver-tests makes it): a user who takes a device's context manager
+// latches the device to that user for the module's life.
+constexpr char kSquattedDevice[] = "/dev/binder-squatted";
+
+// argv run on device, when one is named.
+std::vector<std::string> onDevice(const std::string& device, std::vector<std::string> argv) {
+    if (!device.empty())
+        argv.insert(argv.begin(), {"env", "TARSEL_BINDER_DEVICE=" + device});
+    return argv;
+}
+
 // hostile_binder_peer run as nobody, its standard input and output pipes
 // of the test's; killed at the end.
 class Peer {
 public:
-    explicit Peer(const std::vector<std::string>& arguments) {
+    explicit Peer(const std::vector<std::string>& arguments, const std::string& device = "") {
         int in[2], out[2];
         if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0)
             return;
         mPid = testsupport::spawn_command(
-            testsupport::as_user(kNobody,
-                                 testsupport::program_command("hostile_binder_peer", arguments)),
+            testsupport::as_user(kNobody, onDevice(device, testsupport::program_command(
+                                                               "hostile_binder_peer", arguments))),
             [&] {
                 if (dup2(in[0], STDIN_FILENO) < 0 || dup2(out[1], STDOUT_FILENO) < 0)
                     _exit(127);
@@ -102,24 +114,24 @@ private:
     FILE* mOut = nullptr;
 };
 
-// A program of the project run in the background: its status once it ended
-// within limit (128 + the signal for a signal), or -1, killed, when it did
-// not; what it wrote on standard error in err.
-int endsWithin(const std::string& program, const std::vector<std::string>& arguments,
-               std::chrono::seconds limit, std::string* err,
+// A program of the project run on device: its status once it ended within
+// kProgramDeadline (128 + the signal for a signal), or -1, killed, when it
+// did not; what it wrote on standard error in err. meanwhile is given its
+// process id at its start.
+int endsWithin(const std::string& device, const std::string& program,
+               const std::vector<std::string>& arguments, std::string* err,
                const std::function<void(pid_t)>& meanwhile = {}) {
     const std::string said = testsupport::temp_dir() + "/" + program + ".err";
-    const pid_t pid =
-        testsupport::spawn_command(testsupport::program_command(program, arguments), [&said] {
+    const pid_t pid = testsupport::spawn_command(
+        onDevice(device, testsupport::program_command(program, arguments)), [&said] {
             if (freopen(said.c_str(), "w", stderr) == nullptr)
                 _exit(127);
         });
     if (meanwhile)
         meanwhile(pid);
     int status = -1;
-    const bool ended =
-        testsupport::wait_until([&] { return waitpid(pid, &status, WNOHANG) == pid; },
-                                std::chrono::duration_cast<std::chrono::milliseconds>(limit));
+    const bool ended = testsupport::wait_until(
+        [&] { return waitpid(pid, &status, WNOHANG) == pid; }, kProgramDeadline);
     if (!ended) {
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
@@ -147,11 +159,6 @@ int answeredRounds(const std::string& name, int rounds) {
             ++answered;
     }
     return answered;
-}
-
-std::string device() {
-    const char* named = getenv("TARSEL_BINDER_DEVICE");
-    return named != nullptr ? named : "";
 }
 
 void floodOfTheBuffer() {
@@ -218,32 +225,34 @@ void largeNoticeReplies() {
 }
 
 void squatter() {
-    const std::string manager = "the manager on " + device();
+    if (access(kSquattedDevice, R_OK | W_OK) != 0)
+        GTEST_SKIP() << "needs " << kSquattedDevice << ", a device no other test uses";
+    const std::string device = kSquattedDevice;
+    const std::string manager = "the manager on " + device;
+    std::string err;
     {
         // One that never reads: no manager starts, none is found, in time.
-        Peer peer({"squat"});
+        Peer peer({"squat"}, device);
         ASSERT_EQ(peer.line(), "squatting");
-        std::string err;
-        EXPECT_EQ(endsWithin("servicemanager", {}, kProgramDeadline, &err), 1);
+        EXPECT_EQ(endsWithin(device, "servicemanager", {}, &err), 1);
         EXPECT_EQ(err, "servicemanager: cannot listen: cannot become the context manager of " +
-                           device() + ": another process holds it and does not answer\n");
+                           device + ": another process holds it and does not answer\n");
         const auto terminated = [](pid_t pid) {
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
             kill(pid, SIGTERM);
         };
-        EXPECT_NE(endsWithin("servicemanager", {}, kProgramDeadline, &err, terminated), -1);
-        EXPECT_EQ(endsWithin("service", {"list"}, kProgramDeadline, &err), 20);
+        EXPECT_NE(endsWithin(device, "servicemanager", {}, &err, terminated), -1);
+        EXPECT_EQ(endsWithin(device, "service", {"list"}, &err), 20);
         EXPECT_EQ(err, "service: Unable to get default service manager! (" + manager +
                            " did not answer within 2 s)\n");
     }
     // One that answers: root takes it for no manager of its own.
-    Peer peer({"squat", "answer"});
+    Peer peer({"squat", "answer"}, device);
     ASSERT_EQ(peer.line(), "squatting");
-    std::string err;
-    EXPECT_EQ(endsWithin("service", {"list"}, kProgramDeadline, &err), 20);
+    EXPECT_EQ(endsWithin(device, "service", {"list"}, &err), 20);
     EXPECT_EQ(err, "service: Unable to get default service manager! (" + manager + " runs as uid " +
                        std::to_string(kNobody) + ")\n");
-    EXPECT_EQ(endsWithin("servicemanager", {}, kProgramDeadline, &err), 1);
+    EXPECT_EQ(endsWithin(device, "servicemanager", {}, &err), 1);
     EXPECT_EQ(err, "servicemanager: a service manager is already running\n");
 }
 

@@ -309,7 +309,12 @@ int answerNotices(const char* name, size_t bytes) {
 int squat(bool answer) {
     const int fd = openDevice();
     flat_binder_object object = ownBinder();
-    if (ioctl(fd, BINDER_SET_CONTEXT_MGR_EXT, &object) != 0) {
+    // A squatter that has just exited holds it for a moment longer.
+    for (int tried = 0; ioctl(fd, BINDER_SET_CONTEXT_MGR_EXT, &object) != 0; ++tried) {
+        if (errno == EBUSY && tried < 100) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            continue;
+        }
         perror("hostile_binder_peer: cannot become the context manager");
         return 1;
     }
