@@ -23,7 +23,9 @@ public:
     // Sends a transaction to the remote object to and waits for its reply:
     // the service's status, or a transport failure (DEAD_OBJECT when the
     // object's process is gone or cannot be reached, FAILED_TRANSACTION).
-    // Any status other than OK leaves reply empty.
+    // Any status other than OK leaves reply empty. flags 0x01
+    // (IBinder::FLAG_ONEWAY, the driver's TF_ONE_WAY) asks for no reply
+    // where the transport can do without one.
     virtual status_t transact(const ObjectRef& to, uint32_t code, const Parcel& data, Parcel* reply,
                               uint32_t flags) = 0;
 

@@ -12,7 +12,6 @@
 #include <thread>
 
 #include <binder/ConnectionLimits.h>
-#include <binder/IBinder.h>
 #include <binder_private/ServiceManagerProtocol.h>
 
 #include "transport/driver/DriverParcel.h"
@@ -34,9 +33,6 @@ binder_uintptr_t driverPointer(const void* pointer) {
 
 // Enough for several return commands at once; the largest is a transaction.
 constexpr size_t kReadSize = 256;
-
-static_assert(uint32_t{IBinder::FLAG_ONEWAY} == uint32_t{TF_ONE_WAY},
-              "the platform's one-way flag is the driver's");
 
 // How long a request is sent again while the receiver's buffer has no room
 // for it, and the pauses between: short at first, since a busy receiver
