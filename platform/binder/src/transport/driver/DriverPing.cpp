@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <condition_variable>
-#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -15,55 +14,67 @@ namespace android {
 
 namespace {
 
-struct Ping {
+// The pinging thread's rounds: asked, and answered with status and replier.
+struct Pinger {
     std::mutex lock;
-    std::condition_variable answered;
-    bool done = false;
+    std::condition_variable changed;
+    uint64_t asked = 0;
+    uint64_t answered = 0;
     status_t status = OK;
     uid_t replier = 0;
 };
 
-std::mutex gLock;
-// The ping under way, or the last one.
-std::shared_ptr<Ping> gLatest;
-
-void ping(const std::shared_ptr<Ping>& shared) {
-    status_t status = NO_INIT;
-    uid_t replier = 0;
-    if (DriverThread* thread = DriverThread::current(); thread != nullptr) {
-        Parcel none, reply;
-        status = thread->transact(0, kPingTransaction, none, &reply, 0);
-        replier = thread->replier();
+[[noreturn]] void pingWhenAsked(Pinger* pinger) {
+    std::unique_lock<std::mutex> lock(pinger->lock);
+    for (;;) {
+        pinger->changed.wait(lock, [pinger] { return pinger->asked > pinger->answered; });
+        const uint64_t round = pinger->asked;
+        lock.unlock();
+        status_t status = NO_INIT;
+        uid_t replier = 0;
+        if (DriverThread* thread = DriverThread::current(); thread != nullptr) {
+            Parcel none, reply;
+            status = thread->transact(0, kPingTransaction, none, &reply, 0);
+            replier = thread->replier();
+        }
+        lock.lock();
+        pinger->status = status;
+        pinger->replier = replier;
+        pinger->answered = round;
+        pinger->changed.notify_all();
     }
-    const std::lock_guard<std::mutex> lock(shared->lock);
-    shared->status = status;
-    shared->replier = replier;
-    shared->done = true;
-    shared->answered.notify_all();
+}
+
+// Started on first use, and never destroyed: its thread may still wait in
+// the driver while statics go.
+Pinger* startPinger() {
+    auto* pinger = new Pinger;
+    try {
+        std::thread(pingWhenAsked, pinger).detach();
+    } catch (const std::system_error&) {
+        delete pinger;
+        return nullptr;
+    }
+    return pinger;
 }
 
 }  // namespace
 
 status_t pingManagerWithin(std::chrono::steady_clock::time_point deadline, uid_t* replier) {
-    std::shared_ptr<Ping> shared;
-    {
-        const std::lock_guard<std::mutex> lock(gLock);
-        if (gLatest == nullptr || gLatest->done) {
-            auto started = std::make_shared<Ping>();
-            try {
-                std::thread(ping, started).detach();
-            } catch (const std::system_error& error) {
-                return -error.code().value();
-            }
-            gLatest = started;
-        }
-        shared = gLatest;
+    static Pinger* const pinger = startPinger();
+    if (pinger == nullptr)
+        return NO_MEMORY;
+    std::unique_lock<std::mutex> lock(pinger->lock);
+    if (pinger->asked == pinger->answered) {
+        ++pinger->asked;
+        pinger->changed.notify_all();
     }
-    std::unique_lock<std::mutex> lock(shared->lock);
-    if (!shared->answered.wait_until(lock, deadline, [&] { return shared->done; }))
+    const uint64_t wanted = pinger->asked;
+    if (!pinger->changed.wait_until(lock, deadline,
+                                    [wanted] { return pinger->answered >= wanted; }))
         return -ETIMEDOUT;
-    *replier = shared->replier;
-    return shared->status;
+    *replier = pinger->replier;
+    return pinger->status;
 }
 
 }  // namespace android
