@@ -202,13 +202,17 @@ status_t DriverThread::transact(uint32_t handle, uint32_t code, const Parcel& da
     // The receiver's buffer holds every request sent to it until it has read
     // it, so other senders can keep it full for a while: a request the
     // driver could not place there is sent again, within the ping deadline.
+    status_t status = exchange(transaction, reply);
+    if (!mNoRoom)
+        return status;
     const auto deadline = std::chrono::steady_clock::now() + kRoomDeadline;
-    for (auto pause = kFirstRoomPause;; pause = std::min(pause * 2, kLongestRoomPause)) {
-        const status_t status = exchange(transaction, reply);
-        if (!mNoRoom || std::chrono::steady_clock::now() + pause > deadline)
-            return status;
+    for (auto pause = kFirstRoomPause;
+         mNoRoom && std::chrono::steady_clock::now() + pause <= deadline;
+         pause = std::min(pause * 2, kLongestRoomPause)) {
         std::this_thread::sleep_for(pause);
+        status = exchange(transaction, reply);
     }
+    return status;
 }
 
 status_t DriverThread::exchange(const binder_transaction_data& transaction, Parcel* reply) {
