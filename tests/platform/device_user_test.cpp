@@ -178,6 +178,25 @@ void floodOfTheBuffer() {
     EXPECT_EQ(check.out, "Service svc: found\n");
 }
 
+void aBufferFullForAMoment() {
+    startManager();
+    startHost({"svc=x.ISvc"});
+    ASSERT_EQ(answeredRounds("svc", 1), 1);
+    // Held still while requests from 80 threads, each halving its size when
+    // it finds no room, leave the manager's buffer none; root asks then,
+    // and the manager goes on a moment later.
+    const pid_t manager = daemonPid("servicemanager");
+    ASSERT_EQ(kill(manager, SIGSTOP), 0);
+    Peer peer({"flood", "80", "65536"});
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    std::thread resume([manager] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        kill(manager, SIGCONT);
+    });
+    EXPECT_EQ(answeredRounds("svc", 3), 3);
+    resume.join();
+}
+
 void requestsPastTheLimits() {
     startManager();
     const std::string refused = "status " + std::to_string(android::FAILED_TRANSACTION);
@@ -288,6 +307,7 @@ TEST_P(DeviceUser, LeavesRootServedByItsOwnManager) {
 INSTANTIATE_TEST_SUITE_P(
     Table, DeviceUser,
     testing::Values(Attack{"requests that fill the manager's buffer", floodOfTheBuffer},
+                    Attack{"a buffer left no room for a moment", aBufferFullForAMoment},
                     Attack{"requests past the manager's limits", requestsPastTheLimits},
                     Attack{"registrations from processes that exit", shortLivedRegistrants},
                     Attack{"large replies to take-over notices", largeNoticeReplies},
