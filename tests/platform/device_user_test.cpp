@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -211,24 +212,36 @@ void requestsPastTheLimits() {
     EXPECT_EQ(answeredRounds("svc", 3), 3);
 }
 
-void shortLivedRegistrants() {
+// Registrations of one binder from count processes of nobody's, all alive
+// at once; what stays once the registrants have exited, or once the
+// binder's own process is killed while they live.
+void registrantsOfOneBinder(size_t count, bool binderKilled) {
     startManager({"--allow-uid", std::to_string(kNobody)});
-    // More processes than nobody's share, each registering the binder of
-    // another of nobody's processes, all alive at once.
+    Peer peer({"registrants", std::to_string(count)});
+    int registered = -1, asked = 0;
+    ASSERT_EQ(sscanf(peer.line().c_str(), "registered %d of %d", &registered, &asked), 2);
+    // Each registering process counts against nobody's share, the binder's
+    // own among them.
     const size_t share = android::ConnectionLimits().connectionsPerUser;
-    Peer peer({"registrants", std::to_string(share + 44)});
-    int registered = -1, count = 0;
-    ASSERT_EQ(sscanf(peer.line().c_str(), "registered %d of %d", &registered, &count), 2);
-    EXPECT_GT(registered, 0);
-    EXPECT_LT(static_cast<size_t>(registered), share);
+    EXPECT_EQ(static_cast<size_t>(registered), std::min(count, share - 1));
     startHost({"late=x.ILate"});
     EXPECT_EQ(answeredRounds("late", 1), 1);
-    // The registrants exit; the binder's own process stays.
-    peer.endInput();
-    ASSERT_EQ(peer.line(), "released");
-    const std::vector<std::string> left = {"base", "late"};
+    const std::vector<std::string> left =
+        binderKilled ? std::vector<std::string>{"late"} : std::vector<std::string>{"base", "late"};
+    if (binderKilled)
+        peer.kill9();
+    else
+        peer.endInput();
     testsupport::wait_until([&] { return listedNames() == left; }, std::chrono::seconds(20));
     EXPECT_EQ(listedNames(), left);
+}
+
+void shortLivedRegistrants() {
+    registrantsOfOneBinder(android::ConnectionLimits().connectionsPerUser + 44, false);
+}
+
+void registeredBinderKilled() {
+    registrantsOfOneBinder(20, true);
 }
 
 void largeNoticeReplies() {
@@ -310,6 +323,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Attack{"a buffer left no room for a moment", aBufferFullForAMoment},
                     Attack{"requests past the manager's limits", requestsPastTheLimits},
                     Attack{"registrations from processes that exit", shortLivedRegistrants},
+                    Attack{"registrations of a binder whose process is killed",
+                           registeredBinderKilled},
                     Attack{"large replies to take-over notices", largeNoticeReplies},
                     Attack{"a squatter on the context manager", squatter}),
     testsupport::described_name);

@@ -10,8 +10,8 @@
 //   registrants COUNT              registers "base" for a binder of its own,
 //                                  then from COUNT processes, each a name
 //                                  r<i> for that binder; prints how many
-//                                  were registered, lets them exit once
-//                                  standard input ends, and stays
+//                                  were registered, and stays; they exit
+//                                  once standard input ends
 //   answer-notices NAME BYTES      registers NAME and answers every call with
 //                                  a reply of BYTES after a moment, until
 //                                  killed
@@ -21,7 +21,6 @@
 #include <linux/android/binder.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -50,13 +49,17 @@ struct Answer {
     bool hasHandle = false;
 };
 
-int openDevice() {
+// The device opened and its buffer mapped, at *map when asked.
+int openDevice(void** map = nullptr) {
     const char* device = getenv("TARSEL_BINDER_DEVICE");
     const int fd = open(device != nullptr ? device : "/dev/binder", O_RDWR | O_CLOEXEC);
-    if (fd < 0 || mmap(nullptr, kMapSize, PROT_READ, MAP_PRIVATE, fd, 0) == MAP_FAILED) {
+    void* mapped = fd < 0 ? MAP_FAILED : mmap(nullptr, kMapSize, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (mapped == MAP_FAILED) {
         perror("hostile_binder_peer: cannot use the device");
         exit(2);
     }
+    if (map != nullptr)
+        *map = mapped;
     return fd;
 }
 
@@ -245,19 +248,24 @@ int flood(int threads, size_t bytes, bool oneWay) {
 }
 
 int registrants(int count) {
-    const int fd = openDevice();
+    void* map = nullptr;
+    const int fd = openDevice(&map);
     if (const Answer base = registerName(fd, "base", ownBinder()); base.how != "reply") {
         fprintf(stderr, "hostile_binder_peer: base not registered: %s\n", base.how.c_str());
         return 1;
     }
-    int reports[2], release[2];
-    if (pipe(reports) != 0 || pipe(release) != 0)
+    int reports[2];
+    if (pipe(reports) != 0)
         return 1;
     for (int i = 0; i < count; ++i) {
         if (fork() != 0)
             continue;
         // A process of its own on the device, holding the base binder by
-        // a handle of its own.
+        // a handle of its own, until standard input ends; without the
+        // parent's descriptor and mapping, which would keep the parent's
+        // use of the device, and its binder, alive after it.
+        munmap(map, kMapSize);
+        close(fd);
         const int own = openDevice();
         std::vector<uint8_t> data;
         std::vector<binder_size_t> offsets;
@@ -272,12 +280,10 @@ int registrants(int count) {
         if (write(reports[1], &registered, 1) != 1)
             _exit(1);
         char unused;
-        close(release[1]);
-        while (read(release[0], &unused, 1) > 0) {
+        while (read(STDIN_FILENO, &unused, 1) > 0) {
         }
         _exit(0);
     }
-    close(release[0]);
     int registered = 0;
     for (int i = 0; i < count; ++i) {
         char report = 'n';
@@ -286,15 +292,6 @@ int registrants(int count) {
     }
     printf("registered %d of %d\n", registered, count);
     fflush(stdout);
-    char unused;
-    while (read(STDIN_FILENO, &unused, 1) > 0) {
-    }
-    close(release[1]);
-    while (wait(nullptr) > 0) {
-    }
-    printf("released\n");
-    fflush(stdout);
-    // The base binder's process stays.
     serve(fd, 0);
 }
 
