@@ -63,6 +63,11 @@ int openDevice(void** map = nullptr) {
     return fd;
 }
 
+// A pointer the driver gives, 64 bits wide on every target.
+const void* local(binder_uintptr_t pointer) {
+    return reinterpret_cast<const void*>(static_cast<uintptr_t>(pointer));
+}
+
 void writeCommand(int fd, uint32_t command, const void* payload, size_t size) {
     std::vector<uint8_t> bytes(sizeof command + size);
     memcpy(bytes.data(), &command, sizeof command);
@@ -131,7 +136,7 @@ Answer transact(int fd, uint32_t handle, uint32_t code, const std::vector<uint8_
             } else if (command == BR_REPLY) {
                 binder_transaction_data reply;
                 memcpy(&reply, payload, sizeof reply);
-                const auto* bytes = reinterpret_cast<const uint8_t*>(reply.data.ptr.buffer);
+                const auto* bytes = static_cast<const uint8_t*>(local(reply.data.ptr.buffer));
                 if ((reply.flags & TF_STATUS_CODE) != 0) {
                     int32_t status = 0;
                     memcpy(&status, bytes, sizeof status);
@@ -141,9 +146,9 @@ Answer transact(int fd, uint32_t handle, uint32_t code, const std::vector<uint8_
                 }
                 if (reply.offsets_size != 0) {
                     binder_size_t at;
-                    memcpy(&at, reinterpret_cast<const void*>(reply.data.ptr.offsets), sizeof at);
+                    memcpy(&at, local(reply.data.ptr.offsets), sizeof at);
                     flat_binder_object object;
-                    memcpy(&object, bytes + at, sizeof object);
+                    memcpy(&object, bytes + static_cast<size_t>(at), sizeof object);
                     answer.hasHandle = object.hdr.type == BINDER_TYPE_HANDLE;
                     answer.handle = object.handle;
                     // Kept: the freed buffer's reference goes with it.
