@@ -63,8 +63,10 @@ void TakeoverNotices::sendAll(const std::shared_ptr<Shared>& shared) {
         lock.unlock();
         Parcel data;
         data.writeString16(String16(name.data(), name.size()));
-        Parcel reply;
-        replaced->transact(service_manager_protocol::kNameTakenOver, data, &reply);
+        // One-way where the transport can: a registrant that answers with a
+        // large reply, or never, holds none of the manager's buffer.
+        replaced->transact(service_manager_protocol::kNameTakenOver, data, nullptr,
+                           IBinder::FLAG_ONEWAY);
         replaced = nullptr;
         lock.lock();
     }

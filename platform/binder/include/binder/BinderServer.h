@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,7 @@ namespace android {
 
 class ServerLoop;
 class DriverLoop;
+class PeerLimits;
 
 // Serves this process's binders to other processes: one event loop over a
 // listening socket and every connection made to it, or, on the kernel's
@@ -63,10 +65,11 @@ public:
     // until unwatchServer(process). process is a descriptor of that process
     // (callingProcess() of the one that handed binder over), which the
     // caller keeps open until then, and a reference to binder with it. On
-    // the socket stand-in the descriptor is watched, as one of user's
+    // either transport the descriptor is watched, as one of user's
     // connections (ConnectionLimits: -EMFILE says that the user's share is
-    // full); on the binder driver, the driver's death notification on binder
-    // tells. OK, or a negative errno when it cannot be watched.
+    // full); on the binder driver, which cannot say whose binder is, the
+    // driver's death notification on binder tells too. OK, or a negative
+    // errno when it cannot be watched.
     status_t watchServer(uid_t user, const sp<IBinder>& binder, int process,
                          DescriptorReady onGone);
     void unwatchServer(int process);
@@ -89,6 +92,10 @@ private:
     // One of the two: the socket stand-in's loop, or the driver's.
     std::unique_ptr<ServerLoop> mLoop;
     std::unique_ptr<DriverLoop> mDriverLoop;
+    // On the driver, the shares that the descriptors watchServer() holds are
+    // counted in (the stand-in's loop counts its own), and whose each is.
+    std::unique_ptr<PeerLimits> mDriverShares;
+    std::map<int, uid_t> mWatchedFor;
 };
 
 }  // namespace android

@@ -16,8 +16,9 @@ constexpr uint32_t kMaxPayloadSize = 2u * 1024 * 1024;
 // server, and stay below the descriptor limit a daemon raises itself to.
 struct ConnectionLimits {
     // The largest request payload accepted; one announced past it is
-    // refused at its header and the connection dropped. At most the
-    // transport's own limit, kMaxPayloadSize.
+    // refused at its header and the connection dropped (on the binder
+    // driver, answered FAILED_TRANSACTION unread). At most the transport's
+    // own limit, kMaxPayloadSize.
     uint32_t maxRequestSize = kMaxPayloadSize;
     // Connections of one user; one more is closed as soon as it is accepted.
     // 256 is far more than any client needs at once.

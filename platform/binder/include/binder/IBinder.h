@@ -27,6 +27,12 @@ public:
         // not merely a socket.
         PING_TRANSACTION = 0x5F504E47,
     };
+    enum : uint32_t {
+        // A transaction whose reply no one waits for: on the binder driver
+        // it is queued for the object and the call returns at once, with no
+        // reply; the socket stand-in waits for the reply as for any call.
+        FLAG_ONEWAY = 0x00000001,
+    };
 
     // Sends a transaction with the given code and data; fills reply with the
     // answer. Returns 0 on success, a negative status otherwise.

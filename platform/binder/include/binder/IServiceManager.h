@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include <binder/IBinder.h>
 #include <utils/Errors.h>
 #include <utils/Export.h>
@@ -34,5 +36,10 @@ protected:
 ANDROID_API status_t defaultServiceManager(sp<IServiceManager>* manager);
 // The same, null when no manager can be reached.
 ANDROID_API sp<IServiceManager> defaultServiceManager();
+// Why the last attempt to reach the manager found none, in a few words,
+// when there is more to say than that none answered (on the binder driver,
+// a manager of a user this process does not trust, or one that did not
+// answer in time); empty otherwise.
+ANDROID_API std::string serviceManagerProblem();
 
 }  // namespace android

@@ -46,10 +46,10 @@ enum Code : uint32_t {
 };
 
 // The one transaction the manager sends: to the binder a name pointed at,
-// once a trusted registrant has taken the name over. data: s16 name. Its
-// reply is not looked at. Any process may send any code to a binder, so a
-// receiver believes only the manager's answer to kCheckService for the
-// name, never the notice itself. '_TKN'.
+// once a trusted registrant has taken the name over. data: s16 name. Sent
+// one-way (IBinder::FLAG_ONEWAY); a reply is not looked at. Any process may
+// send any code to a binder, so a receiver believes only the manager's
+// answer to kCheckService for the name, never the notice itself. '_TKN'.
 constexpr uint32_t kNameTakenOver = 0x5F544B4E;
 
 // The manager's requests carry a name and a binder, never megabytes: one

@@ -51,6 +51,10 @@ status_t defaultServiceManager(sp<IServiceManager>* manager) {
     return OK;
 }
 
+std::string serviceManagerProblem() {
+    return processTransport().managerProblem();
+}
+
 sp<IServiceManager> defaultServiceManager() {
     sp<IServiceManager> manager;
     defaultServiceManager(&manager);

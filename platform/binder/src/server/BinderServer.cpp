@@ -1,15 +1,20 @@
 #include <binder/BinderServer.h>
 
+#include <poll.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <mutex>
 
 #include <binder_private/ServiceManagerProtocol.h>
 #include <utils/StatusText.h>
 
 #include "objects/ObjectTable.h"
 #include "objects/References.h"
+#include "server/PeerLimits.h"
 #include "server/ServerLoop.h"
 #include "transport/driver/DriverLoop.h"
 #include "transport/driver/DriverProcess.h"
@@ -20,6 +25,8 @@
 namespace android {
 
 namespace {
+
+using ServeGuard = std::lock_guard<std::recursive_mutex>;
 
 // The server that SIGTERM and SIGINT stop, if any.
 std::atomic<BinderServer*> gSignalled{nullptr};
@@ -40,7 +47,12 @@ status_t driverStatus(std::string* problem) {
 }  // namespace
 
 BinderServer::BinderServer(std::unique_ptr<ServerLoop> loop, std::unique_ptr<DriverLoop> driverLoop)
-    : mLoop(std::move(loop)), mDriverLoop(std::move(driverLoop)) {}
+    : mLoop(std::move(loop)), mDriverLoop(std::move(driverLoop)) {
+    if (mDriverLoop) {
+        mDriverShares = std::make_unique<PeerLimits>(geteuid());
+        setLimits(ConnectionLimits());
+    }
+}
 
 status_t BinderServer::create(std::unique_ptr<BinderServer>* out) {
     if (driverTransport() != nullptr) {
@@ -82,7 +94,9 @@ status_t BinderServer::listenForServiceManager(const sp<BBinder>& manager, std::
             thread->becomeContextManager(service_manager_protocol::kManagerObject);
         if (status != OK && status != ALREADY_EXISTS)
             *problem = "cannot become the context manager of " +
-                       driverTransport()->process()->path() + ": " + statusText(status);
+                       driverTransport()->process()->path() + ": " +
+                       (status == -ETIMEDOUT ? "another process holds it and does not answer"
+                                             : statusText(status));
         return status;
     }
     status_t status = mLoop->listen(address::managerName(), problem);
@@ -103,9 +117,17 @@ status_t BinderServer::listenForServiceManager(const sp<BBinder>& manager, Uniqu
 }
 
 void BinderServer::setLimits(const ConnectionLimits& limits) {
-    // On the driver, the receive buffer bounds what a client may send.
-    if (mLoop)
+    // On the driver, the request size alone applies: the driver places each
+    // request in this process's buffer before it is seen.
+    if (mLoop) {
         mLoop->setLimits(limits);
+        return;
+    }
+    DriverThread::setMaxRequestSize(limits.maxRequestSize);
+    mDriverShares->configure(limits);
+    rlimit descriptors{};
+    if (getrlimit(RLIMIT_NOFILE, &descriptors) == 0 && descriptors.rlim_cur != RLIM_INFINITY)
+        mDriverShares->setDescriptorLimit(static_cast<size_t>(descriptors.rlim_cur));
 }
 
 std::string BinderServer::transportDescription() {
@@ -137,17 +159,43 @@ status_t BinderServer::watchServer(uid_t user, const sp<IBinder>& binder, int pr
     ObjectRef ref;
     if (binder == nullptr || !toObjectRef(binder, &ref))
         return BAD_TYPE;
+    const ServeGuard serving(DriverThread::serveLock());
+    if (!mDriverShares->admit(user))
+        return -EMFILE;
+    // Told only once the process has exited: its number may be another's
+    // descriptor by the time a wake that was meant for it is acted on.
+    status_t status = mDriverLoop->watch(process, [process, onGone] {
+        pollfd exited{process, POLLIN, 0};
+        if (poll(&exited, 1, 0) > 0)
+            onGone();
+    });
     // An object of this process's own lives as long as the watcher does.
-    if (ref.process != 0)
-        return OK;
-    return mDriverLoop->watchDeath(process, ref.object, std::move(onGone));
+    if (status == OK && ref.process == 0) {
+        status = mDriverLoop->watchDeath(process, ref.object, onGone);
+        if (status != OK)
+            mDriverLoop->unwatch(process);
+    }
+    if (status != OK) {
+        mDriverShares->leave(user);
+        return status;
+    }
+    mWatchedFor[process] = user;
+    return OK;
 }
 
 void BinderServer::unwatchServer(int process) {
-    if (mDriverLoop)
-        mDriverLoop->unwatchDeath(process);
-    else
+    if (!mDriverLoop) {
         mLoop->unwatch(process);
+        return;
+    }
+    const ServeGuard serving(DriverThread::serveLock());
+    auto found = mWatchedFor.find(process);
+    if (found == mWatchedFor.end())
+        return;
+    mDriverLoop->unwatchDeath(process);
+    mDriverLoop->unwatch(process);
+    mDriverShares->leave(found->second);
+    mWatchedFor.erase(found);
 }
 
 status_t BinderServer::serve() {

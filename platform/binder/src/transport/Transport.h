@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include <binder/CallingPeer.h>
 #include <binder/Parcel.h>
@@ -28,7 +29,9 @@ public:
     // Sends a transaction to the remote object to and waits for its reply:
     // the service's status, or a transport failure (DEAD_OBJECT when the
     // object's process is gone or cannot be reached, FAILED_TRANSACTION).
-    // Any status other than OK leaves reply empty.
+    // Any status other than OK leaves reply empty. flags 0x01
+    // (IBinder::FLAG_ONEWAY, the driver's TF_ONE_WAY) asks for no reply
+    // where the transport can do without one.
     virtual status_t transact(const ObjectRef& to, uint32_t code, const Parcel& data, Parcel* reply,
                               uint32_t flags) = 0;
 
@@ -46,6 +49,9 @@ public:
     // first transaction to it, the caller's ping, fails (DEAD_OBJECT) unless
     // answered within service_manager_protocol::kPingDeadline.
     virtual status_t manager(ObjectRef* out) = 0;
+    // Why the manager's last ping failed, in a few words, when there is
+    // more to say than that none answered; empty otherwise.
+    virtual std::string managerProblem() { return std::string(); }
 
     // How this process's object cookie is named to others, and the cookie
     // when ref names an object of this process.

@@ -73,42 +73,59 @@ status_t DriverLoop::watchDeath(int key, uint32_t handle, DescriptorReady onGone
         return NO_INIT;
     const ServeGuard serving(DriverThread::serveLock());
     unwatchDeath(key);
-    const binder_handle_cookie request{handle, ++mLastCookie};
-    if (const status_t status = DriverThread::sendCommand(
-            *transport->process(), BC_REQUEST_DEATH_NOTIFICATION, &request, sizeof request);
-        status != OK) {
-        return status;
+    auto watch = mDeathWatches.find(handle);
+    if (watch == mDeathWatches.end()) {
+        const binder_handle_cookie request{handle, ++mLastCookie};
+        if (const status_t status = DriverThread::sendCommand(
+                *transport->process(), BC_REQUEST_DEATH_NOTIFICATION, &request, sizeof request);
+            status != OK) {
+            return status;
+        }
+        watch = mDeathWatches.emplace(handle, DeathWatch{request.cookie, {}}).first;
+        mHandleOfCookie[request.cookie] = handle;
     }
-    mDeathWatches[request.cookie] = DeathWatch{key, handle, std::move(onGone)};
-    mDeathCookieOf[key] = request.cookie;
+    watch->second.watchers[key] = std::move(onGone);
+    mHandleOfKey[key] = handle;
     return OK;
 }
 
 void DriverLoop::unwatchDeath(int key) {
     const ServeGuard serving(DriverThread::serveLock());
-    auto cookie = mDeathCookieOf.find(key);
-    if (cookie == mDeathCookieOf.end())
+    auto handle = mHandleOfKey.find(key);
+    if (handle == mHandleOfKey.end())
         return;
-    auto watch = mDeathWatches.find(cookie->second);
-    const binder_handle_cookie request{watch->second.handle, cookie->second};
+    auto watch = mDeathWatches.find(handle->second);
+    watch->second.watchers.erase(key);
+    if (watch->second.watchers.empty())
+        clearDeath(handle->second);
+    mHandleOfKey.erase(handle);
+}
+
+void DriverLoop::clearDeath(uint32_t handle) {
+    auto watch = mDeathWatches.find(handle);
+    const binder_handle_cookie request{handle, watch->second.cookie};
     DriverThread::sendCommand(*driverTransport()->process(), BC_CLEAR_DEATH_NOTIFICATION, &request,
                               sizeof request);
+    mHandleOfCookie.erase(watch->second.cookie);
     mDeathWatches.erase(watch);
-    mDeathCookieOf.erase(cookie);
 }
 
 void DriverLoop::reportDeaths(const std::vector<binder_uintptr_t>& cookies) {
     const ServeGuard serving(DriverThread::serveLock());
     for (const binder_uintptr_t cookie : cookies) {
-        auto watch = mDeathWatches.find(cookie);
-        if (watch == mDeathWatches.end())
+        auto handle = mHandleOfCookie.find(cookie);
+        if (handle == mHandleOfCookie.end())
             continue;
-        // Forgotten before the watcher is told, so that its unwatchDeath
-        // clears nothing: the notification has been answered.
-        const DescriptorReady onGone = std::move(watch->second.onGone);
-        mDeathCookieOf.erase(watch->second.key);
-        mDeathWatches.erase(watch);
-        onGone();
+        // Forgotten before the watchers are told, so that their
+        // unwatchDeath clears nothing; cleared with the driver, which
+        // otherwise refuses a later watch of the same reference.
+        const std::map<int, DescriptorReady> watchers =
+            std::move(mDeathWatches[handle->second].watchers);
+        for (const auto& watcher : watchers)
+            mHandleOfKey.erase(watcher.first);
+        clearDeath(handle->second);
+        for (const auto& watcher : watchers)
+            watcher.second();
     }
 }
 

@@ -38,7 +38,8 @@ public:
     void unwatch(int fd);
     // Calls onGone in the loop once the driver says that the process serving
     // handle is gone (its death notification), until unwatchDeath(key). The
-    // caller keeps its reference on handle until then.
+    // caller keeps its reference on handle until then. The driver takes one
+    // notification per reference: the watchers of one handle share it.
     status_t watchDeath(int key, uint32_t handle, DescriptorReady onGone);
     void unwatchDeath(int key);
     // Serves on the calling thread until stop().
@@ -47,14 +48,16 @@ public:
     void stop();
 
 private:
+    // The notification asked for on one handle, and its watchers by key.
     struct DeathWatch {
-        int key = 0;
-        uint32_t handle = 0;
-        DescriptorReady onGone;
+        binder_uintptr_t cookie = 0;
+        std::map<int, DescriptorReady> watchers;
     };
 
     // Tells the watchers of the deaths the driver has delivered.
     void reportDeaths(const std::vector<binder_uintptr_t>& cookies);
+    // Forgets the notification on handle, telling the driver.
+    void clearDeath(uint32_t handle);
     status_t serveUntilStopped(DriverThread& thread, int device);
     // What a looper does after each piece of the driver's work: starts the
     // looper the driver asked for, tells the serving loop of deaths.
@@ -74,10 +77,12 @@ private:
     const int mDevice;
     std::atomic<bool> mStopRequested{false};
     std::map<int, DescriptorReady> mWatched;
-    // By cookie, which is never used twice: the driver may deliver a death
-    // for one whose notification was cleared a moment before.
-    std::map<binder_uintptr_t, DeathWatch> mDeathWatches;
-    std::map<int, binder_uintptr_t> mDeathCookieOf;
+    // By handle; and the handle of each cookie, which is never used twice:
+    // the driver may deliver a death for one whose notification was cleared
+    // a moment before.
+    std::map<uint32_t, DeathWatch> mDeathWatches;
+    std::map<binder_uintptr_t, uint32_t> mHandleOfCookie;
+    std::map<int, uint32_t> mHandleOfKey;
     binder_uintptr_t mLastCookie = 0;
 };
 

@@ -4,12 +4,18 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include <binder/ConnectionLimits.h>
+#include <binder_private/ServiceManagerProtocol.h>
 
 #include "transport/driver/DriverParcel.h"
+#include "transport/driver/DriverPing.h"
 #include "transport/driver/DriverProcess.h"
 #include "transport/driver/DriverTransport.h"
 #include "transport/socket/CurrentProcess.h"
@@ -28,8 +34,16 @@ binder_uintptr_t driverPointer(const void* pointer) {
 // Enough for several return commands at once; the largest is a transaction.
 constexpr size_t kReadSize = 256;
 
+// How long a request is sent again while the receiver's buffer has no room
+// for it, and the pauses between: short at first, since a busy receiver
+// frees room as it reads.
+constexpr auto kRoomDeadline = service_manager_protocol::kPingDeadline;
+constexpr auto kFirstRoomPause = std::chrono::microseconds(500);
+constexpr auto kLongestRoomPause = std::chrono::microseconds(8000);
+
 std::atomic<Dispatch> gDispatch{nullptr};
 std::atomic<HoldObject> gHold{nullptr};
+std::atomic<uint32_t> gMaxRequestSize{kMaxPayloadSize};
 thread_local CallingPeer gCaller;
 // Under DriverThread::serveLock().
 bool gServing = false;
@@ -93,6 +107,10 @@ void DriverThread::setDispatch(Dispatch dispatch) {
 
 void DriverThread::setHold(HoldObject hold) {
     gHold.store(hold);
+}
+
+void DriverThread::setMaxRequestSize(uint32_t bytes) {
+    gMaxRequestSize.store(bytes);
 }
 
 CallingPeer DriverThread::caller() {
@@ -180,10 +198,29 @@ status_t DriverThread::transact(uint32_t handle, uint32_t code, const Parcel& da
     transaction.offsets_size = offsets.size() * sizeof(binder_size_t);
     transaction.data.ptr.buffer = driverPointer(bytes.data());
     transaction.data.ptr.offsets = driverPointer(offsets.data());
-    queue(BC_TRANSACTION, &transaction, sizeof transaction);
 
+    // The receiver's buffer holds every request sent to it until it has read
+    // it, so other senders can keep it full for a while: a request the
+    // driver could not place there is sent again, within the ping deadline.
+    status_t status = exchange(transaction, reply);
+    if (!mNoRoom)
+        return status;
+    const auto deadline = std::chrono::steady_clock::now() + kRoomDeadline;
+    for (auto pause = kFirstRoomPause;
+         mNoRoom && std::chrono::steady_clock::now() + pause <= deadline;
+         pause = std::min(pause * 2, kLongestRoomPause)) {
+        std::this_thread::sleep_for(pause);
+        status = exchange(transaction, reply);
+    }
+    return status;
+}
+
+status_t DriverThread::exchange(const binder_transaction_data& transaction, Parcel* reply) {
+    mNoRoom = false;
+    queue(BC_TRANSACTION, &transaction, sizeof transaction);
     // Each turn writes what is queued and waits for the driver's answer;
     // incoming work met on the way is served in between.
+    const bool oneWay = (transaction.flags & TF_ONE_WAY) != 0;
     status_t result = OK;
     for (;;) {
         uint8_t in[kReadSize];
@@ -192,12 +229,18 @@ status_t DriverThread::transact(uint32_t handle, uint32_t code, const Parcel& da
             reply->freeData();
             return status;
         }
-        if (handleReturns(in, received, (flags & TF_ONE_WAY) != 0, &result, reply)) {
+        if (handleReturns(in, received, oneWay, &result, reply)) {
             if (result != OK)
                 reply->freeData();
             return result;
         }
     }
+}
+
+bool DriverThread::failedForWantOfRoom() const {
+    // Kernels before 6.0 do not say why; their failures are not retried.
+    binder_extended_error error{};
+    return ioctl(mProcess.fd(), BINDER_GET_EXTENDED_ERROR, &error) == 0 && error.param == -ENOSPC;
 }
 
 // True once the transaction waited for is answered, with result its status.
@@ -227,6 +270,7 @@ bool DriverThread::handleReturn(uint32_t command, const uint8_t* payload, bool o
         case BR_REPLY: {
             binder_transaction_data transaction;
             memcpy(&transaction, payload, sizeof transaction);
+            mReplier = transaction.sender_euid;
             if (reply == nullptr) {
                 // A reply no transaction here waits for.
             } else if ((transaction.flags & TF_STATUS_CODE) != 0) {
@@ -252,6 +296,9 @@ bool DriverThread::handleReturn(uint32_t command, const uint8_t* payload, bool o
             *result = DEAD_OBJECT;
             return true;
         case BR_FAILED_REPLY:
+            mNoRoom = failedForWantOfRoom();
+            *result = FAILED_TRANSACTION;
+            return true;
         case BR_FROZEN_REPLY:
             *result = FAILED_TRANSACTION;
             return true;
@@ -314,7 +361,11 @@ void DriverThread::holdForDriver(uint32_t command, const binder_ptr_cookie& obje
 void DriverThread::serveTransaction(const binder_transaction_data& transaction) {
     Parcel data;
     Parcel reply;
-    status_t status = decodeTransaction(transaction, &data);
+    // Refused unread, its buffer given back with the refusal: the driver has
+    // placed it already, and only its return makes room for the next.
+    status_t status = transaction.data_size > gMaxRequestSize.load()
+                          ? FAILED_TRANSACTION
+                          : decodeTransaction(transaction, &data);
     const Dispatch dispatch = gDispatch.load();
     if (status == OK && (dispatch == nullptr || transaction.cookie > UINT32_MAX))
         status = DEAD_OBJECT;
@@ -380,17 +431,22 @@ bool DriverThread::sendReply(const Parcel& reply, status_t status, binder_uintpt
 
 status_t DriverThread::becomeContextManager(binder_uintptr_t cookie) {
     // A manager that has just exited holds the device until the kernel has
-    // finished releasing it, soon after; one that answers a ping is alive.
-    constexpr int kTries = 100;
-    constexpr useconds_t kPause = 20 * 1000;
-    for (int tried = 1;; ++tried) {
+    // finished releasing it, soon after; one that answers a ping is alive;
+    // one that does not answer within the ping deadline holds it for good.
+    constexpr auto kPause = std::chrono::milliseconds(20);
+    const auto deadline =
+        std::chrono::steady_clock::now() + service_manager_protocol::kPingDeadline;
+    for (;;) {
         const status_t status = mProcess.becomeContextManager(cookie);
-        if (status != ALREADY_EXISTS || tried == kTries)
+        if (status != ALREADY_EXISTS)
             return status;
-        Parcel none, reply;
-        if (transact(0, kPingTransaction, none, &reply, 0) == OK)
+        uid_t replier = 0;
+        const status_t answered = pingManagerWithin(deadline, &replier);
+        if (answered == OK)
             return ALREADY_EXISTS;
-        usleep(kPause);
+        if (answered == -ETIMEDOUT || std::chrono::steady_clock::now() + kPause > deadline)
+            return -ETIMEDOUT;
+        std::this_thread::sleep_for(kPause);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <linux/android/binder.h>
+#include <sys/types.h>
 
 #include <atomic>
 #include <cstdint>
@@ -48,16 +49,26 @@ public:
     static void setDispatch(Dispatch dispatch);
     // What holds local objects for the driver's references, set with it.
     static void setHold(HoldObject hold);
+    // The largest request served (ConnectionLimits::maxRequestSize); a
+    // larger one is answered FAILED_TRANSACTION before it is decoded.
+    static void setMaxRequestSize(uint32_t bytes);
 
     // Sends a transaction to handle and waits for its answer: the reply, the
     // status of an error reply, DEAD_OBJECT when the target is gone,
     // FAILED_TRANSACTION when the driver could not deliver it. Any status
     // but OK leaves reply empty.
+    // A request the driver could not place for want of room in the
+    // receiver's buffer is sent again for up to the ping deadline.
     status_t transact(uint32_t handle, uint32_t code, const Parcel& data, Parcel* reply,
                       uint32_t flags);
+    // The effective user of the process that sent the last reply this thread
+    // received, as the driver says.
+    uid_t replier() const { return mReplier; }
 
     // Makes this process the device's context manager, serving the local
-    // object cookie. ALREADY_EXISTS when a live manager answers at handle 0.
+    // object cookie. ALREADY_EXISTS when a live manager answers at handle 0,
+    // -ETIMEDOUT when the one there does not answer within the ping
+    // deadline.
     status_t becomeContextManager(binder_uintptr_t cookie);
 
     // Makes this thread a looper that serves what the driver queues for the
@@ -99,6 +110,9 @@ public:
     DriverThread& operator=(const DriverThread&) = delete;
 
 private:
+    // One try of transact(): sets mNoRoom when the driver found no room.
+    status_t exchange(const binder_transaction_data& transaction, Parcel* reply);
+    bool failedForWantOfRoom() const;
     status_t talk(uint8_t* in, size_t inSize, size_t* received);
     bool handleReturns(const uint8_t* in, size_t size, bool oneWay, status_t* result,
                        Parcel* reply);
@@ -123,6 +137,8 @@ private:
     std::vector<binder_size_t> mReplyOffsets;
     int32_t mReplyCode = 0;
     bool mReplyQueued = false;
+    uid_t mReplier = 0;
+    bool mNoRoom = false;
     bool mSpawned = false;
     bool mSpawnRequested = false;
 };

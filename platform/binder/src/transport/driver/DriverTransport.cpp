@@ -4,9 +4,16 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+
 #include <binder/CallingPeer.h>
+#include <binder_private/ServiceManagerProtocol.h>
+#include <binder_private/TrustedUsers.h>
 
 #include <utils/Descriptor.h>
+#include "transport/driver/DriverPing.h"
+#include "transport/driver/DriverProcess.h"
 #include "transport/driver/DriverThread.h"
 #include "transport/socket/CurrentProcess.h"
 
@@ -17,6 +24,8 @@ namespace {
 // Handle 0 names the context manager in every process; the driver sends it
 // to whichever process is the manager at the time, so it needs no reference.
 constexpr uint32_t kContextManager = 0;
+
+using service_manager_protocol::kPingDeadline;
 
 }  // namespace
 
@@ -33,7 +42,34 @@ status_t DriverTransport::transact(const ObjectRef& to, uint32_t code, const Par
             reply->freeData();
         return thread == nullptr ? mStatus : DEAD_OBJECT;
     }
+    if (to.object == kContextManager && code == kPingTransaction) {
+        if (reply != nullptr)
+            reply->freeData();
+        return pingManager();
+    }
     return thread->transact(to.object, code, data, reply, flags);
+}
+
+status_t DriverTransport::pingManager() {
+    uid_t replier = 0;
+    const status_t status =
+        pingManagerWithin(std::chrono::steady_clock::now() + kPingDeadline, &replier);
+    std::string problem;
+    if (status == -ETIMEDOUT)
+        problem = "the manager on " + mProcess->path() + " did not answer within " +
+                  std::to_string(kPingDeadline.count() / 1000) + " s";
+    else if (status == OK && !isTrustedUser(replier, geteuid()))
+        problem = "the manager on " + mProcess->path() + " runs as uid " + std::to_string(replier);
+    {
+        const std::lock_guard<std::mutex> lock(mProblemLock);
+        mManagerProblem = problem;
+    }
+    return status == OK && problem.empty() ? OK : DEAD_OBJECT;
+}
+
+std::string DriverTransport::managerProblem() {
+    const std::lock_guard<std::mutex> lock(mProblemLock);
+    return mManagerProblem;
 }
 
 void DriverTransport::acquire(const ObjectRef& ref) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <mutex>
 #include <string>
 
 #include "transport/Transport.h"
@@ -34,14 +35,25 @@ public:
     ProcessBinding processBinding() override { return ProcessBinding::WaitingSender; }
 
     // The device, or null when it could not be used.
+    // Why the last ping of the manager failed, when it was answered by a
+    // user this process does not trust (see isTrustedUser()) or not in time.
+    std::string managerProblem() override;
+
     const DriverProcess* process() const { return mProcess; }
     status_t status() const { return mStatus; }
     const std::string& problem() const { return mProblem; }
 
 private:
+    // The caller's ping of the manager, within the ping deadline: a process
+    // of a user other than root or this one's that became the context
+    // manager answers as none.
+    status_t pingManager();
+
     const DriverProcess* const mProcess;
     const status_t mStatus;
     const std::string mProblem;
+    std::mutex mProblemLock;
+    std::string mManagerProblem;
 };
 
 // This process's driver transport, or null on the socket stand-in.
