@@ -163,6 +163,12 @@ void BinderServer::stop() {
         mLoop->stop();
 }
 
+void BinderServer::awaitReleased(std::chrono::milliseconds bound) {
+    // What the wait ends with makes no difference to a process about to end.
+    if (mDriverLoop)
+        mDriverLoop->serveUntil([] { return !ObjectTable::instance().holdsAny(); }, bound);
+}
+
 bool BinderServer::stoppedWithin(int milliseconds) const {
     return mLoop->stoppedWithin(milliseconds);
 }
