@@ -64,6 +64,17 @@ std::string printableName(const std::string& name) {
 }
 
 Registrar::~Registrar() {
+    stopWatching();
+}
+
+void Registrar::withdraw() {
+    stopWatching();
+    // A manager that cannot be reached has gone, and the names with it.
+    if (mRegisteredWith != nullptr)
+        mRegisteredWith->removeOwnServices();
+}
+
+void Registrar::stopWatching() {
     {
         std::lock_guard<std::mutex> lock(mLock);
         mStopping = true;
