@@ -82,10 +82,10 @@ public:
     // else before it serves.
     bool stoppedWithin(int milliseconds) const;
     // After serve(), before the process ends: waits up to bound until no
-    // other process holds a binder of this one, serving on the binder
-    // driver the work that tells. Linux 6.1's driver may never free a binder
-    // of a process that ends while a call to it is on its way; once nothing
-    // holds it, none can be. At once on the socket stand-in.
+    // other process holds a binder of this one, as the binder driver tells.
+    // Linux 6.1's driver may never free a binder of a process that ends
+    // while a call to it is on its way; once nothing holds it, none can be.
+    // At once on the socket stand-in, which counts no holders.
     void awaitReleased(std::chrono::milliseconds bound);
     // Makes SIGTERM and SIGINT stop this server, for as long as it lives.
     void stopOnTerminationSignals();

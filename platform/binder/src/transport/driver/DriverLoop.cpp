@@ -1,7 +1,6 @@
 #include "transport/driver/DriverLoop.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <pthread.h>
 #include <sys/epoll.h>
 #include <unistd.h>
@@ -209,26 +208,6 @@ void* DriverLoop::serveSpawned(void*) {
         afterWork(*thread);
     thread->exitLooper();
     return nullptr;
-}
-
-status_t DriverLoop::serveUntil(const std::function<bool()>& done,
-                                std::chrono::milliseconds bound) {
-    DriverThread* thread = DriverThread::current();
-    if (thread == nullptr)
-        return NO_INIT;
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    // A looper again, which the driver hands the process's work; a looper
-    // it asked for may take that work first, so done() is looked at often.
-    constexpr int kLookEveryMs = 10;
-    status_t status = thread->enterLooper();
-    const std::atomic<bool> never{false};
-    while (status == OK && !done() && std::chrono::steady_clock::now() < deadline) {
-        pollfd ready{mDevice, POLLIN, 0};
-        if (poll(&ready, 1, kLookEveryMs) > 0)
-            status = thread->serveWaiting(never);
-    }
-    thread->exitLooper();
-    return status;
 }
 
 void DriverLoop::stop() {

@@ -3,7 +3,6 @@
 #include <linux/android/binder.h>
 
 #include <atomic>
-#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -46,9 +45,6 @@ public:
     status_t run();
     // Async-signal-safe.
     void stop();
-    // After run(): serves the driver's work on the calling thread until
-    // done() or bound has passed.
-    status_t serveUntil(const std::function<bool()>& done, std::chrono::milliseconds bound);
 
 private:
     struct DeathWatch {
