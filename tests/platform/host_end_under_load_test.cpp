@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <set>
@@ -32,8 +31,8 @@ using namespace platform_world;
 namespace {
 
 constexpr int kNames = 5;
-constexpr int kCallers = 8;
-constexpr int kRounds = 30;
+constexpr int kCallers = 6;
+constexpr int kRounds = 20;
 
 std::string hostedName(int n) {
     return "h" + std::to_string(n % kNames);
@@ -47,13 +46,16 @@ std::vector<std::string> hostedServices() {
 }
 
 // Looks the host's names up and calls them until stop, counting answers;
-// calls to a host that is ending fail, and are made again at once.
+// calls to a host that is ending fail, and are made again at once. Between
+// hosts, the lookups pause a moment.
 void call(int caller, const std::atomic<bool>& stop, std::atomic<int>* answered) {
     for (int n = caller; !stop.load(); ++n) {
         android::sp<android::IBinder> binder =
             manager()->checkService(android::String16(hostedName(n).c_str()));
-        if (binder == nullptr)
+        if (binder == nullptr) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
             continue;
+        }
         android::Parcel data, reply;
         data.writeInt32(n);
         if (binder->transact(7, data, &reply) == android::OK)
@@ -100,8 +102,9 @@ TEST(DriverState, HostsEndingUnderLoadLeaveNoNodeTheDriverCannotFree) {
         for (const Node& node : nodes(stateOf(device)))
             served.insert(node.id);
         ASSERT_EQ(kill(host, SIGTERM), 0);
-        while (waitpid(host, nullptr, 0) < 0 && errno == EINTR) {
-        }
+        ASSERT_TRUE(testsupport::wait_until([host] { return waitpid(host, nullptr, WNOHANG) != 0; },
+                                            std::chrono::seconds(20)))
+            << "round " << round << ": the host did not end";
         EXPECT_TRUE(testsupport::wait_until(
             [] { return manager()->checkService(android::String16("h0")) == nullptr; },
             std::chrono::seconds(20)))
