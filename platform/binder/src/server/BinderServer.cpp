@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <csignal>
-#include <thread>
 
 #include <binder_private/ServiceManagerProtocol.h>
 #include <utils/StatusText.h>
@@ -165,14 +164,10 @@ void BinderServer::stop() {
 }
 
 void BinderServer::awaitReleased(std::chrono::milliseconds bound) {
-    // The loopers the driver asked for serve its work still, and let the
-    // objects go; this thread does not read, since one of them may take
-    // the work first and leave its read waiting. Nothing is held on the
-    // socket stand-in.
-    constexpr auto kLookEvery = std::chrono::milliseconds(5);
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (ObjectTable::instance().holdsAny() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(kLookEvery);
+    // What the wait ends with makes no difference to a process about to
+    // end. Nothing is held on the socket stand-in.
+    if (mDriverLoop)
+        mDriverLoop->serveUntil([] { return !ObjectTable::instance().holdsAny(); }, bound);
 }
 
 bool BinderServer::stoppedWithin(int milliseconds) const {

@@ -3,6 +3,7 @@
 #include <linux/android/binder.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -45,6 +46,9 @@ public:
     status_t run();
     // Async-signal-safe.
     void stop();
+    // After run(): serves the driver's work until done() or bound has
+    // passed, on the calling thread when no other looper does.
+    status_t serveUntil(const std::function<bool()>& done, std::chrono::milliseconds bound);
 
 private:
     struct DeathWatch {
