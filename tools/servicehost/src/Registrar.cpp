@@ -69,7 +69,8 @@ Registrar::~Registrar() {
 
 void Registrar::withdraw() {
     stopWatching();
-    // A manager that cannot be reached has gone, and the names with it.
+    // A manager that has gone took the names with it; one that refuses
+    // forgets them at this process's exit, a moment later.
     if (mRegisteredWith != nullptr)
         mRegisteredWith->removeOwnServices();
 }
