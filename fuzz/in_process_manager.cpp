@@ -31,3 +31,10 @@ status_t InProcessManager::addService(const String16& name, const sp<IBinder>& s
     mNames.add(name);
     return android::OK;
 }
+
+status_t InProcessManager::removeOwnServices() {
+    // Every service here is this process's own.
+    mServices.clear();
+    mNames = android::Vector<String16>();
+    return android::OK;
+}

@@ -19,6 +19,7 @@ public:
     android::status_t listServices(android::Vector<android::String16>* names) override;
     android::status_t addService(const android::String16& name,
                                  const android::sp<android::IBinder>& service) override;
+    android::status_t removeOwnServices() override;
 
 private:
     // Never opened: nothing is recorded.

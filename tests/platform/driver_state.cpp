@@ -72,6 +72,35 @@ std::vector<std::vector<unsigned>> looperStates(const std::vector<std::string>& 
     return processes;
 }
 
+std::vector<Node> nodes(const std::vector<std::string>& state) {
+    std::vector<Node> found;
+    for (const std::string& line : state) {
+        // "  node 5: u00007f.. c00007f.. hs 1 hw 1 ls 0 lw 0 is 1 iw 1 tr 1"
+        Node node;
+        node.counts.resize(7);
+        if (sscanf(line.c_str(), " node %d: u%*x c%*x hs %d hw %d ls %d lw %d is %d iw %d tr %d",
+                   &node.id, &node.counts[0], &node.counts[1], &node.counts[2], &node.counts[3],
+                   &node.counts[4], &node.counts[5], &node.counts[6]) == 8)
+            found.push_back(node);
+    }
+    return found;
+}
+
+std::vector<Node> deadNodes() {
+    std::ifstream in(kState);
+    std::vector<std::string> dead;
+    bool listing = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line == "dead nodes:")
+            listing = true;
+        else if (line.rfind("proc ", 0) == 0)
+            break;
+        else if (listing)
+            dead.push_back(line);
+    }
+    return nodes(dead);
+}
+
 std::string shown(const std::vector<std::string>& state) {
     std::ostringstream text;
     for (const std::string& line : state)

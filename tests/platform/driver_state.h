@@ -30,6 +30,20 @@ constexpr unsigned kExited = 0x04;
 // The looper flags of each thread, process by process.
 std::vector<std::vector<unsigned>> looperStates(const std::vector<std::string>& state);
 
+// A node as the driver prints it: its debug id, and its counts (hs hw ls lw
+// is iw tr: whether the owner holds it strongly and weakly, the local
+// strong and weak counts, the internal strong count, the references to it,
+// the temporary ones).
+struct Node {
+    int id = 0;
+    std::vector<int> counts;
+};
+// The nodes among state's lines.
+std::vector<Node> nodes(const std::vector<std::string>& state);
+// The nodes whose process has gone while something still held them, on
+// every device: the driver frees each once its last count is given back.
+std::vector<Node> deadNodes();
+
 // State as text, one line each, for a failure's message.
 std::string shown(const std::vector<std::string>& state);
 

@@ -143,6 +143,23 @@ TEST(Platform, NamesOfADeadHostGo) {
     EXPECT_EQ(service("a"), nullptr);
 }
 
+TEST(Platform, AProcessRemovesItsOwnNamesAndNoOther) {
+    // What an ending host sends first: the manager forgets the sender's
+    // names as its exit would, and no other process's.
+    startManager();
+    startHost({"theirs=x.IT"});
+    sp<IBinder> mine = new android::BBinder;
+    ASSERT_EQ(manager()->addService(String16("mine"), mine), android::OK);
+    ASSERT_EQ(manager()->addService(String16("mine too"), mine), android::OK);
+    EXPECT_EQ(manager()->removeOwnServices(), android::OK);
+    EXPECT_EQ(listedNames(), std::vector<std::string>{"theirs"});
+    EXPECT_EQ(service("mine"), nullptr);
+    // Removed once more, none is left to remove; registered again, as new.
+    EXPECT_EQ(manager()->removeOwnServices(), android::OK);
+    EXPECT_EQ(manager()->addService(String16("mine"), mine), android::OK);
+    EXPECT_EQ(listedNames(), (std::vector<std::string>{"theirs", "mine"}));
+}
+
 TEST(Platform, SecondRegistrationOfALiveNameIsRefused) {
     startManager();
     startHost({"a=x.IA"});

@@ -64,6 +64,18 @@ std::string printableName(const std::string& name) {
 }
 
 Registrar::~Registrar() {
+    stopWatching();
+}
+
+void Registrar::withdraw() {
+    stopWatching();
+    // A manager that has gone took the names with it; one that refuses
+    // forgets them at this process's exit, a moment later.
+    if (mRegisteredWith != nullptr)
+        mRegisteredWith->removeOwnServices();
+}
+
+void Registrar::stopWatching() {
     {
         std::lock_guard<std::mutex> lock(mLock);
         mStopping = true;

@@ -43,6 +43,9 @@ public:
     // From now on, registers them again whenever the manager has come back,
     // and each one not registered until it is.
     void keepRegistered();
+    // Stops registering, and asks the manager to forget every name of this
+    // process, as its end would: once the host has stopped serving.
+    void withdraw();
 
 private:
     struct Hosted {
@@ -70,6 +73,7 @@ private:
     // From the services, on a notice: looked at on the next look.
     void heardTakenOver(const std::string& name);
     void watch();
+    void stopWatching();
 
     const std::vector<ServiceSpec>& mSpecs;
     TransactionRecord& mRecord;

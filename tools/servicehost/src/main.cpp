@@ -9,6 +9,7 @@
 #include <utils/StatusText.h>
 
 #include <cerrno>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,15 @@
 #include "TransactionRecord.h"
 
 using namespace android;
+
+namespace {
+
+// How long an ending host waits for its callers to let its services go:
+// callers that only look a name up and call it take far less; one that
+// keeps a service longer does not hold the host's end up.
+constexpr std::chrono::milliseconds kReleaseWait{500};
+
+}  // namespace
 
 int main(int argc, char** argv) {
     startProgram("servicehost", ProgramKind::Server);
@@ -51,5 +61,11 @@ int main(int argc, char** argv) {
     if (status != OK)
         fail(problem);
     registrar.keepRegistered();
-    return serveUntilStopped(*server);
+    const int exitStatus = serveUntilStopped(*server);
+    // Gone from the manager, then from every caller, before the host ends:
+    // the kernel's driver may never free a binder of a process that ends
+    // while a call to it is on its way.
+    registrar.withdraw();
+    server->awaitReleased(kReleaseWait);
+    return exitStatus;
 }

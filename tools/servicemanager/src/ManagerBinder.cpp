@@ -33,6 +33,8 @@ status_t ManagerBinder::onTransact(uint32_t code, const Parcel& data, Parcel* re
             return listPage(data, reply);
         case protocol::kAddService:
             return addService(data);
+        case protocol::kRemoveOwnServices:
+            return removeOwnServices();
         // What tells a client that a manager, not merely a socket, is there.
         case PING_TRANSACTION:
             return OK;
@@ -92,6 +94,17 @@ status_t ManagerBinder::addService(const Parcel& data) {
     if (bound != OK)
         return PERMISSION_DENIED;
     return mRegistry.add(wanted, binder, std::move(registrant));
+}
+
+status_t ManagerBinder::removeOwnServices() {
+    // The sender's own names alone, by the process the kernel says sent
+    // this: what its exit would drop a moment later.
+    const CallingPeer caller = callingPeer();
+    UniqueFd process;
+    if (caller.pid == 0 || callingProcess(&process) != OK)
+        return PERMISSION_DENIED;
+    mRegistry.dropProcess(caller.pid);
+    return OK;
 }
 
 }  // namespace android

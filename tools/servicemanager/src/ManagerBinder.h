@@ -23,6 +23,7 @@ protected:
 
 private:
     status_t addService(const Parcel& data);
+    status_t removeOwnServices();
     status_t listPage(const Parcel& data, Parcel* reply) const;
 
     ServiceRegistry& mRegistry;

@@ -62,7 +62,7 @@ public:
     // Every name by registration number, in the listing's order.
     const std::map<uint64_t, std::u16string>& inOrder() const { return mOrder; }
     // Forgets every name process pid registered; the manager calls it when
-    // that process has exited.
+    // that process has exited, or asks for it.
     void dropProcess(pid_t pid);
 
 private:

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -83,6 +84,12 @@ public:
     // once stop() has been called. For a server that waits for something
     // else before it serves.
     bool stoppedWithin(int milliseconds) const;
+    // After serve(), before the process ends: waits up to bound until no
+    // other process holds a binder of this one, as the binder driver tells.
+    // Linux 6.1's driver may never free a binder of a process that ends
+    // while a call to it is on its way; once nothing holds it, none can be.
+    // At once on the socket stand-in, which counts no holders.
+    void awaitReleased(std::chrono::milliseconds bound);
     // Makes SIGTERM and SIGINT stop this server, for as long as it lives.
     void stopOnTerminationSignals();
 

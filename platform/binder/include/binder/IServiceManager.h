@@ -22,6 +22,8 @@ public:
     virtual status_t listServices(Vector<String16>* names) = 0;
     // Registers service under name; ALREADY_EXISTS when the name is taken.
     virtual status_t addService(const String16& name, const sp<IBinder>& service) = 0;
+    // Removes every name this process registered, before it ends.
+    virtual status_t removeOwnServices() = 0;
 
 protected:
     ~IServiceManager() override = default;

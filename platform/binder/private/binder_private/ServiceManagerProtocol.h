@@ -43,6 +43,10 @@ enum Code : uint32_t {
     // from one process too many, kProcessUnseen when the manager cannot tie
     // the name to the registering process.
     kAddService = 3,
+    // data: none. Forgets every name the sending process registered, as its
+    // exit would, and lets go of their binders. status: OK, or
+    // PERMISSION_DENIED when the manager cannot tell the sending process.
+    kRemoveOwnServices = 4,
 };
 
 // The one transaction the manager sends: to the binder a name pointed at,

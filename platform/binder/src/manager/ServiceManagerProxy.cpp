@@ -63,4 +63,9 @@ status_t ServiceManagerProxy::addService(const String16& name, const sp<IBinder>
     return mManager->transact(protocol::kAddService, data, &reply);
 }
 
+status_t ServiceManagerProxy::removeOwnServices() {
+    Parcel none, reply;
+    return mManager->transact(protocol::kRemoveOwnServices, none, &reply);
+}
+
 }  // namespace android

@@ -13,6 +13,7 @@ public:
     sp<IBinder> checkService(const String16& name) const override;
     status_t listServices(Vector<String16>* names) override;
     status_t addService(const String16& name, const sp<IBinder>& service) override;
+    status_t removeOwnServices() override;
 
 private:
     const sp<IBinder> mManager;

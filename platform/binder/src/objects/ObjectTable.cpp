@@ -79,6 +79,11 @@ void ObjectTable::letGo(uint32_t cookie) {
     }
 }
 
+bool ObjectTable::holdsAny() {
+    std::lock_guard<std::mutex> lock(mLock);
+    return !mHeld.empty();
+}
+
 status_t dispatch(uint32_t cookie, uint32_t code, const Parcel& data, Parcel* reply,
                   uint32_t flags) {
     Transport& transport = processTransport();

@@ -29,6 +29,8 @@ public:
     // process's holders, taken unless it is gone; and given back.
     void hold(uint32_t cookie);
     void letGo(uint32_t cookie);
+    // Whether another process holds any object of this one.
+    bool holdsAny();
 
 private:
     struct Held {

@@ -211,6 +211,13 @@ void BinderServer::stop() {
         mLoop->stop();
 }
 
+void BinderServer::awaitReleased(std::chrono::milliseconds bound) {
+    // What the wait ends with makes no difference to a process about to
+    // end. Nothing is held on the socket stand-in.
+    if (mDriverLoop)
+        mDriverLoop->serveUntil([] { return !ObjectTable::instance().holdsAny(); }, bound);
+}
+
 bool BinderServer::stoppedWithin(int milliseconds) const {
     return mLoop->stoppedWithin(milliseconds);
 }

@@ -1,12 +1,14 @@
 #include "transport/driver/DriverLoop.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sys/epoll.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include <utils/Descriptor.h>
@@ -24,6 +26,8 @@ constexpr int kEventsPerWake = 64;
 // The loop that serves, told of the deaths any looper meets. Under
 // DriverThread::serveLock().
 DriverLoop* gServing = nullptr;
+// Whether a looper the driver asked for has started.
+std::atomic<bool> gSpawned{false};
 
 using ServeGuard = std::lock_guard<std::recursive_mutex>;
 
@@ -207,8 +211,10 @@ void DriverLoop::afterWork(DriverThread& thread) {
         pthread_t spawned;
         // When none starts, the driver asks for no other one; the loopers
         // already there go on serving.
-        if (pthread_create(&spawned, nullptr, serveSpawned, nullptr) == 0)
+        if (pthread_create(&spawned, nullptr, serveSpawned, nullptr) == 0) {
             pthread_detach(spawned);
+            gSpawned.store(true);
+        }
     }
     const std::vector<binder_uintptr_t> deaths = thread.takeDeaths();
     if (deaths.empty())
@@ -225,6 +231,28 @@ void* DriverLoop::serveSpawned(void*) {
         afterWork(*thread);
     thread->exitLooper();
     return nullptr;
+}
+
+status_t DriverLoop::serveUntil(const std::function<bool()>& done,
+                                std::chrono::milliseconds bound) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    constexpr int kLookEveryMs = 5;
+    // The loopers the driver asked for serve its work still. Without one,
+    // this thread reads it, a looper again; with one it only looks, since
+    // a looper may take the work it saw and leave its read waiting.
+    DriverThread* thread = gSpawned.load() ? nullptr : DriverThread::current();
+    status_t status = thread != nullptr ? thread->enterLooper() : OK;
+    const std::atomic<bool> never{false};
+    while (status == OK && !done() && std::chrono::steady_clock::now() < deadline) {
+        pollfd ready{mDevice, POLLIN, 0};
+        if (thread == nullptr)
+            std::this_thread::sleep_for(std::chrono::milliseconds(kLookEveryMs));
+        else if (poll(&ready, 1, kLookEveryMs) > 0)
+            status = thread->serveWaiting(never);
+    }
+    if (thread != nullptr)
+        thread->exitLooper();
+    return status;
 }
 
 void DriverLoop::stop() {

@@ -3,6 +3,7 @@
 #include <linux/android/binder.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -46,6 +47,9 @@ public:
     status_t run();
     // Async-signal-safe.
     void stop();
+    // After run(): serves the driver's work until done() or bound has
+    // passed, on the calling thread when no other looper does.
+    status_t serveUntil(const std::function<bool()>& done, std::chrono::milliseconds bound);
 
 private:
     // The notification asked for on one handle, and its watchers by key.
