@@ -164,6 +164,8 @@ void BinderServer::stop() {
 }
 
 bool BinderServer::stoppedWithin(int milliseconds) const {
+    if (mDriverLoop)
+        return mDriverLoop->stoppedWithin(milliseconds);
     return mLoop->stoppedWithin(milliseconds);
 }
 

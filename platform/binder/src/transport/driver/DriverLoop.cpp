@@ -1,6 +1,7 @@
 #include "transport/driver/DriverLoop.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sys/epoll.h>
 #include <unistd.h>
@@ -224,6 +225,16 @@ void DriverLoop::stop() {
         if (copy >= 0)
             close(copy);
     }
+}
+
+bool DriverLoop::stoppedWithin(int milliseconds) const {
+    if (mStopRequested.load())
+        return true;
+    // The wake pipe becomes readable at stop(); its byte is left for run().
+    // A signal may end the wait early: the caller asks again.
+    pollfd wake{mWakeRead.get(), POLLIN, 0};
+    poll(&wake, 1, milliseconds);
+    return mStopRequested.load();
 }
 
 }  // namespace android

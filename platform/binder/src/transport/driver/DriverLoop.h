@@ -45,6 +45,9 @@ public:
     status_t run();
     // Async-signal-safe.
     void stop();
+    // As ServerLoop's: waits up to milliseconds for stop(), before or while
+    // serving; true once it has been called.
+    bool stoppedWithin(int milliseconds) const;
 
 private:
     struct DeathWatch {
