@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <string>
 
 #include <utils/String16.h>
 #include <utils/TextOutput.h>
@@ -76,7 +77,12 @@ void report_lost_output(CommandOutcome& outcome) {
 int run_service_tool(const sp<IServiceManager>& manager, int argc, char* argv[]) {
     CommandOutcome outcome;
     if (manager == nullptr) {
-        report_error(outcome, kStatusNoServiceManager, "Unable to get default service manager!");
+        // The specified line, and why when the system can say more than
+        // that no manager runs.
+        const std::string problem = android::defaultServiceManagerProblem();
+        const std::string reason = problem.empty() ? std::string() : " (" + problem + ")";
+        report_error(outcome, kStatusNoServiceManager, "Unable to get default service manager!",
+                     reason.c_str());
     } else {
         run_command(manager, argc, argv, outcome);
         if (outcome.wants_usage)

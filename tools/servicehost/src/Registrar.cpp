@@ -84,7 +84,10 @@ status_t Registrar::waitForManager(sp<IServiceManager>* manager, std::string* pr
             return status;
         }
         if (!said) {
-            report(Priority::Info, "waiting for the service manager");
+            // With why the system's manager may be out of reach.
+            const std::string why = defaultServiceManagerProblem();
+            report(Priority::Info,
+                   "waiting for the service manager" + (why.empty() ? "" : " (" + why + ")"));
             said = true;
         }
         if (mServer.stoppedWithin(static_cast<int>(kLookEvery.count())))

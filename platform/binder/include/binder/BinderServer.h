@@ -29,6 +29,11 @@ public:
     // A server, in out; or the negative errno of what its loop could not
     // make.
     static status_t create(std::unique_ptr<BinderServer>* out);
+    // For a service manager given its listening socket (socket activation),
+    // before anything of the process's reaches for a binder: the process
+    // then takes the binder driver when it can, without first looking for
+    // a manager at that socket, where only it would answer.
+    static void managerSocketGiven();
     ~BinderServer();
     BinderServer(const BinderServer&) = delete;
     BinderServer& operator=(const BinderServer&) = delete;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include <binder/IBinder.h>
 #include <utils/Errors.h>
 #include <utils/Export.h>
@@ -34,5 +36,9 @@ protected:
 ANDROID_API status_t defaultServiceManager(sp<IServiceManager>* manager);
 // The same, null when no manager can be reached.
 ANDROID_API sp<IServiceManager> defaultServiceManager();
+// Why the system's manager may be out of this process's reach, beyond none
+// running, as one line: the binder device that is there and did not open
+// ("cannot open /dev/binder: Permission denied"). Empty otherwise.
+ANDROID_API std::string defaultServiceManagerProblem();
 
 }  // namespace android

@@ -51,6 +51,10 @@ status_t defaultServiceManager(sp<IServiceManager>* manager) {
     return OK;
 }
 
+std::string defaultServiceManagerProblem() {
+    return deviceProblem();
+}
+
 sp<IServiceManager> defaultServiceManager() {
     sp<IServiceManager> manager;
     defaultServiceManager(&manager);

@@ -59,6 +59,10 @@ status_t BinderServer::create(std::unique_ptr<BinderServer>* out) {
     return OK;
 }
 
+void BinderServer::managerSocketGiven() {
+    skipStandInManagerLook();
+}
+
 BinderServer::~BinderServer() {
     BinderServer* self = this;
     gSignalled.compare_exchange_strong(self, nullptr);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include <binder/CallingPeer.h>
 #include <binder/Parcel.h>
@@ -70,5 +71,14 @@ using HoldObject = void (*)(uint32_t cookie, bool hold);
 
 // This process's transport, chosen once, on first use.
 Transport& processTransport();
+
+// For a service manager whose listening socket the system made, called
+// before the choice: it does not look for a manager at that socket, where
+// only this process answers.
+void skipStandInManagerLook();
+
+// Why the binder device was not used, as one line: it is there but did not
+// open, or the one named in TARSEL_BINDER_DEVICE failed. Empty otherwise.
+const std::string& deviceProblem();
 
 }  // namespace android
