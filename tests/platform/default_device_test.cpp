@@ -6,8 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,6 +32,7 @@
 #include <testsupport/transport.h>
 #include <testsupport/users.h>
 #include <testsupport/wait.h>
+#include <utils/UniqueFd.h>
 
 #include "platform_world.h"
 
@@ -179,6 +185,42 @@ TEST_F(DefaultDevice, AHostStartedFirstWaitsOnTheDeviceForTheManager) {
     EXPECT_EQ(host.status, 0) << host.err;
     EXPECT_EQ(list().out, kListedA);
     EXPECT_FALSE(isSocket("/run/tarsel/servicemanager"));
+}
+
+// Socket activation where the device is: the manager started by the first
+// connection serves on the device, and closes each connection made to the
+// socket it was given, so that a client there is not left waiting for a
+// manager that never answers on it.
+TEST_F(DefaultDevice, AManagerOnTheDeviceClosesEachConnectionToTheSocketItIsGiven) {
+    if (mGiven.empty())
+        GTEST_SKIP() << "needs a binder device: runs on the driver";
+    placeGivenDevice();
+    const std::string socketPath = "/run/tarsel/servicemanager";
+    ASSERT_EQ(mkdir("/run/tarsel", 0755), 0) << strerror(errno);
+    std::vector<std::string> command = {"systemd-socket-activate", "--listen=" + socketPath};
+    for (const std::string& word : testsupport::program_command("servicemanager", {}))
+        command.push_back(word);
+    const pid_t activator = testsupport::spawn_command(command, [] {});
+    ASSERT_TRUE(
+        testsupport::wait_until([&] { return isSocket(socketPath); }, std::chrono::seconds(20)));
+
+    for (int i = 0; i < 2; ++i) {
+        const android::UniqueFd client(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        memcpy(address.sun_path, socketPath.c_str(), socketPath.size());
+        ASSERT_EQ(connect(client.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0)
+            << strerror(errno);
+        // Closed, not left waiting: the end of the stream comes.
+        pollfd closed{client.get(), POLLIN, 0};
+        ASSERT_EQ(poll(&closed, 1, 20000), 1) << "connection " << i << " was left open";
+        char byte;
+        EXPECT_EQ(read(client.get(), &byte, 1), 0);
+    }
+    startHost({"a=x.IA"});
+    EXPECT_EQ(list().out, kListedA);
+    kill(activator, SIGTERM);
+    waitpid(activator, nullptr, 0);
 }
 
 }  // namespace

@@ -47,6 +47,9 @@ public:
     status_t listenForServiceManager(const sp<BBinder>& manager, std::string* problem);
     // The same on listener, a socket already listening at that address that
     // another process (the system's service manager) made and handed over.
+    // On the binder driver, the manager serves there instead, and each
+    // connection made to listener is closed at once: a client of the socket
+    // stand-in learns without waiting that no manager answers on it.
     status_t listenForServiceManager(const sp<BBinder>& manager, UniqueFd listener,
                                      std::string* problem);
 
@@ -90,10 +93,14 @@ public:
 
 private:
     BinderServer(std::unique_ptr<ServerLoop> loop, std::unique_ptr<DriverLoop> driverLoop);
+    // Closes each connection made to listener as it comes, in the loop.
+    status_t shedConnections(UniqueFd listener, std::string* problem);
 
     // One of the two: the socket stand-in's loop, or the driver's.
     std::unique_ptr<ServerLoop> mLoop;
     std::unique_ptr<DriverLoop> mDriverLoop;
+    // On the driver, the listener handed over, whose connections are shed.
+    UniqueFd mShedListener;
 };
 
 }  // namespace android
