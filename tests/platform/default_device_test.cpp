@@ -223,4 +223,22 @@ TEST_F(DefaultDevice, AManagerOnTheDeviceClosesEachConnectionToTheSocketItIsGive
     waitpid(activator, nullptr, 0);
 }
 
+// The device came while a host served on the stand-in, and the manager was
+// started again, on the device then: the host starts again and registers
+// there, so that its names are where every client now looks.
+TEST_F(DefaultDevice, AHostOnTheStandInFollowsItsManagerToTheDevice) {
+    if (mGiven.empty())
+        GTEST_SKIP() << "needs a binder device: runs on the driver";
+    startManager();
+    startHost({"a=x.IA"});
+    const pid_t host = daemonPid("servicehost");
+    placeGivenDevice();
+    killDaemon("servicemanager");
+    startManager();
+    EXPECT_TRUE(
+        testsupport::wait_until([] { return list().out == kListedA; }, std::chrono::seconds(20)))
+        << list().out << list().err;
+    EXPECT_EQ(daemonPid("servicehost"), host);
+}
+
 }  // namespace

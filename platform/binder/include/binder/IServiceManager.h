@@ -36,6 +36,11 @@ protected:
 ANDROID_API status_t defaultServiceManager(sp<IServiceManager>* manager);
 // The same, null when no manager can be reached.
 ANDROID_API sp<IServiceManager> defaultServiceManager();
+// Whether a manager answers on /dev/binder while this process is on the
+// socket stand-in: asked when defaultServiceManager() finds none, it tells
+// that the manager was started again once the binder driver came. A
+// serving process starts again to meet it there.
+ANDROID_API bool defaultServiceManagerMovedToDriver();
 // Why the system's manager may be out of this process's reach, beyond none
 // running, as one line: the binder device that is there and did not open
 // ("cannot open /dev/binder: Permission denied"). Empty otherwise.

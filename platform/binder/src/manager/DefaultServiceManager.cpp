@@ -8,6 +8,7 @@
 #include "manager/ServiceManagerProxy.h"
 #include "objects/BpBinder.h"
 #include "transport/Transport.h"
+#include "transport/driver/DriverTransport.h"
 
 namespace android {
 
@@ -49,6 +50,10 @@ status_t defaultServiceManager(sp<IServiceManager>* manager) {
     }
     *manager = *gManager;
     return OK;
+}
+
+bool defaultServiceManagerMovedToDriver() {
+    return driverTransport() == nullptr && managerAnswersOnDefaultDevice();
 }
 
 std::string defaultServiceManagerProblem() {

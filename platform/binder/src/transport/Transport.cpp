@@ -80,6 +80,13 @@ void skipStandInManagerLook() {
     gSkipStandInLook = true;
 }
 
+bool managerAnswersOnDefaultDevice() {
+    std::unique_ptr<DriverProcess> process;
+    std::string problem;
+    return DriverProcess::open(kDefaultDevice, &process, &problem) == OK &&
+           managerAnswersOn(*process);
+}
+
 const std::string& deviceProblem() {
     processTransport();
     return gDeviceProblem;

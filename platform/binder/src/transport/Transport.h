@@ -77,6 +77,9 @@ Transport& processTransport();
 // only this process answers.
 void skipStandInManagerLook();
 
+// Whether a context manager answers on /dev/binder, asked anew.
+bool managerAnswersOnDefaultDevice();
+
 // Why the binder device was not used, as one line: it is there but did not
 // open, or the one named in TARSEL_BINDER_DEVICE failed. Empty otherwise.
 const std::string& deviceProblem();
