@@ -118,8 +118,11 @@ TEST_F(DefaultDevice, ARefusedClientIsToldWhyAfterTheLine) {
     placeNoDevice();
     RunResult root = list();
     EXPECT_EQ(root.status, 20);
-    EXPECT_EQ(root.err,
-              kNoManager + " (/dev/binder is no binder device: Inappropriate ioctl for device)\n");
+    // The ioctl's error is the kernel's (ENOTTY), or an emulator's.
+    const std::string noDevice = kNoManager + " (/dev/binder is no binder device: ";
+    EXPECT_EQ(root.err.compare(0, noDevice.size(), noDevice), 0) << root.err;
+    EXPECT_EQ(root.err.find('\n'), root.err.size() - 1) << root.err;
+    EXPECT_EQ(root.err.substr(root.err.size() - 2), ")\n") << root.err;
     skipUnlessNobody();
     RunResult nobody = listAsNobody();
     EXPECT_EQ(nobody.status, 20);
