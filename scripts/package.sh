@@ -83,10 +83,12 @@ done < <(for package in "$deb" "$dev_deb"; do dpkg-deb -c "$package"; done |
 # The autopkgtests, by autopkgtest itself on its null testbed, the system it
 # runs on: here a fresh bookworm chroot, with no network, thrown away after
 # the test. What the test's restrictions ask of a testbed (to be root, to be
-# broken by the test, to be a container of its own) that chroot gives.
+# broken by the test, to be a container of its own) that chroot gives; it
+# holds what the package needs beyond a minimal system (a systemd-sysusers
+# for its group), since nothing can be fetched there.
 echo "== autopkgtest, in a fresh bookworm"
 testbed=$(scripts/package/cached-root.sh testbed .tar --variant=apt \
-    --include=autopkgtest,dpkg-dev,man-db,bash-completion,mount,cmake,g++,make,pkgconf)
+    --include=autopkgtest,dpkg-dev,man-db,bash-completion,mount,cmake,g++,make,pkgconf,systemd-standalone-sysusers)
 rm -rf build/autopkgtest
 mkdir -p build/autopkgtest/root
 tar -C build/autopkgtest/root -xf "$testbed"

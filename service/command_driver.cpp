@@ -77,9 +77,9 @@ void report_lost_output(CommandOutcome& outcome) {
 int run_service_tool(const sp<IServiceManager>& manager, int argc, char* argv[]) {
     CommandOutcome outcome;
     if (manager == nullptr) {
-        // The platform's reason, when it has more to say than that none
-        // answered, follows in parentheses.
-        const std::string problem = android::serviceManagerProblem();
+        // The line, and why when the system can say more than
+        // that no manager runs.
+        const std::string problem = android::defaultServiceManagerProblem();
         const std::string reason = problem.empty() ? std::string() : " (" + problem + ")";
         report_error(outcome, kStatusNoServiceManager, "Unable to get default service manager!",
                      reason.c_str());

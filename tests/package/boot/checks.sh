@@ -5,52 +5,7 @@
 # NAME". Exits 1 if any check failed. Run as root by boot-checks.service.
 set -uo pipefail
 
-failures=0
-# [seconds=N] check NAME COMMAND...: runs the command and reports it under
-# NAME. Each runs in a shell of its own, ended after N seconds (30): a
-# client that waits forever fails its check, not the boot.
-check() {
-    local name=$1
-    shift
-    export -f $(compgen -A function)
-    if timeout "${seconds:-30}" bash -c '"$@"' check "$@" >/tmp/check.out 2>&1; then
-        echo "pass $name"
-    else
-        echo "FAIL $name"
-        failures=1
-        sed 's/^/    /' /tmp/check.out
-    fi
-}
-
-# within SECONDS COMMAND...: the command succeeds within the time, tried
-# again after a tenth of a second; the output is the last try's.
-within() {
-    local deadline=$((SECONDS + $1))
-    shift
-    until "$@" >/tmp/within.out 2>&1; do
-        [ $SECONDS -lt $deadline ] || { cat /tmp/within.out; return 1; }
-        sleep 0.1
-    done
-    cat /tmp/within.out
-}
-
-as_tester() {
-    runuser -u tester -- env XDG_RUNTIME_DIR=/run/user/1000 \
-        DBUS_SESSION_BUS_ADDRESS=unix:path=/run/user/1000/bus "$@"
-}
-
-# listed NAME...: the listing (made as the caller) holds every name given,
-# and no other.
-listed() {
-    local out
-    out=$(timeout 5 tarsel-service list) || { echo "list: exit $?: $out"; return 1; }
-    [ "$(printf '%s\n' "$out" | sed -n 's/^[0-9]*\t\([^:]*\):.*/\1/p' | sort | xargs)" = "$*" ] ||
-        { echo "listed: wanted [$*], got:"; echo "$out"; return 1; }
-}
-
-# tester's systemd, which logind starts at boot for a lingering user.
-within 60 systemctl is-active --quiet user@1000.service ||
-    echo "tester's systemd is not running" >&2
+. "$(dirname "$0")/common.sh"
 
 socket_listens() {
     systemctl is-active tarsel-servicemanager.socket &&
@@ -69,12 +24,6 @@ first_client_activates() {
 }
 check first-client-activates-manager first_client_activates
 
-start_host() {
-    local unit=$1
-    shift
-    systemd-run --quiet --unit="$unit" -p Type=notify -p TimeoutStartSec=10 \
-        /usr/sbin/servicehost "$@"
-}
 host_names_listed() {
     start_host test-host foo=x.IFoo bar=x.IBar && listed bar foo
 }
@@ -148,15 +97,53 @@ check user-host-names-listed user_host
 as_tester systemctl --user stop user-host 2>/dev/null
 as_tester systemctl --user reset-failed user-host 2>/dev/null
 
-purge() {
-    DEBIAN_FRONTEND=noninteractive apt-get purge -y -q tarsel >/dev/null || return 1
-    local left
-    left=$(pgrep -a -x -e servicemanager; pgrep -a -x -e servicehost)
-    [ -z "$left" ] || { echo "still running: $left"; return 1; }
-    left=$(find /run -name '*tarsel*')
-    [ -z "$left" ] || { echo "left in /run: $left"; return 1; }
-    ! as_tester systemctl --user is-active tarsel-servicemanager.socket
+# The power module's failure, logged by the log library (no CPU-frequency
+# governor in the guest), reaches the journal at error priority.
+log_error_priority() {
+    local since
+    since=$(date '+%Y-%m-%d %H:%M:%S')
+    systemd-run --quiet --wait --unit=power-init /usr/bin/powerctl init
+    journalctl --sync 2>/dev/null
+    journalctl -p err --since "$since" --no-pager -u power-init | tee /dev/stderr |
+        grep -q 'E/Tarsel PowerHAL: '
 }
+check log-line-at-error-priority log_error_priority
+
+# The binder driver's module loaded after boot, while root's manager serves
+# on the stand-in: the device is the group's, every process stays with that
+# manager until the manager is started again, on the device then.
+# The manager runs first, activated by a client.
+tarsel-service list >/dev/null
+modprobe binder_linux devices=binder || echo "cannot load binder_linux" >&2
+device_given_to_group() {
+    within 10 test "$(stat -c '%U %G %a' /dev/binder)" = "root tarsel 660" ||
+        { stat -c '%U %G %a' /dev/binder; return 1; }
+}
+check late-module-device-root-tarsel-0660 device_given_to_group
+
+late_module_one_registry() {
+    start_host late-host late=x.ILate && listed late &&
+        as_other bash -c "$(declare -f listed); listed late"
+}
+check late-module-hosts-and-clients-stay-with-the-manager late_module_one_registry
+
+# The host follows its manager there by itself. other may not open the
+# device: told so at once, not after a ping's wait at the socket that stays.
+late_module_restart() {
+    systemctl restart tarsel-servicemanager.service || return 1
+    in_journal tarsel-servicemanager.service 'serving on the binder driver at /dev/binder' ||
+        return 1
+    within 10 listed late && in_journal late-host 'serving on the binder driver at /dev/binder' ||
+        return 1
+    local err
+    err=$(as_other timeout 1.5 tarsel-service list 2>&1 >/dev/null)
+    [ "$err" = "service: Unable to get default service manager! (cannot open /dev/binder: Permission denied)" ] ||
+        { echo "other: $err"; return 1; }
+}
+check late-module-restart-serves-on-the-device late_module_restart
+systemctl stop late-host 2>/dev/null
+systemctl reset-failed late-host 2>/dev/null
+
 seconds=120 check purge-stops-everything-and-leaves-no-runtime-state purge
 
 exit $failures

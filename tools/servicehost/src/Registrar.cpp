@@ -95,8 +95,13 @@ status_t Registrar::waitForManager(sp<IServiceManager>* manager, std::string* pr
             *problem = std::string("cannot reach the service manager: ") + systemErrorText(status);
             return status;
         }
+        if (defaultServiceManagerMovedToDriver())
+            mOnManagerMoved();
         if (!said) {
-            report(Priority::Info, "waiting for the service manager");
+            // With why the system's manager may be out of reach.
+            const std::string why = defaultServiceManagerProblem();
+            report(Priority::Info,
+                   "waiting for the service manager" + (why.empty() ? "" : " (" + why + ")"));
             said = true;
         }
         if (mServer.stoppedWithin(static_cast<int>(kLookEvery.count())))
@@ -200,8 +205,11 @@ void Registrar::watch() {
     std::unique_lock<std::mutex> lock(mLock);
     while (!mWake.wait_for(lock, kLookEvery, [this] { return mStopping; })) {
         sp<IServiceManager> manager = defaultServiceManager();
-        if (manager == nullptr)
+        if (manager == nullptr) {
+            if (defaultServiceManagerMovedToDriver())
+                mOnManagerMoved();
             continue;
+        }
         // A new manager has none of the names.
         if (manager != mRegisteredWith) {
             mRegisteredWith = manager;

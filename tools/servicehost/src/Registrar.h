@@ -1,6 +1,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -26,10 +27,16 @@ class TransactionRecord;
 class Registrar {
 public:
     // server is the host's own, whose stop() also ends the wait for a
-    // manager.
+    // manager. onManagerMoved is called, from any thread, when no manager
+    // answers on this host's socket stand-in and one answers on the binder
+    // driver: the manager was started again there, and the host must start
+    // again to meet it.
     Registrar(const std::vector<ServiceSpec>& specs, TransactionRecord& record,
-              const BinderServer& server)
-        : mSpecs(specs), mRecord(record), mServer(server) {}
+              const BinderServer& server, std::function<void()> onManagerMoved)
+        : mSpecs(specs),
+          mRecord(record),
+          mServer(server),
+          mOnManagerMoved(std::move(onManagerMoved)) {}
     ~Registrar();
     Registrar(const Registrar&) = delete;
     Registrar& operator=(const Registrar&) = delete;
@@ -78,6 +85,7 @@ private:
     const std::vector<ServiceSpec>& mSpecs;
     TransactionRecord& mRecord;
     const BinderServer& mServer;
+    const std::function<void()> mOnManagerMoved;
     std::vector<Hosted> mServices;
     sp<IServiceManager> mRegisteredWith;
     std::mutex mLock;

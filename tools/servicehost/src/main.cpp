@@ -8,8 +8,12 @@
 #include <startup/Serve.h>
 #include <utils/StatusText.h>
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <chrono>
+#include <climits>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,7 +57,25 @@ int main(int argc, char** argv) {
     status = server->listenForProcess(&problem);
     if (status != OK)
         fail("cannot listen: " + problem);
-    Registrar registrar(arguments.services, record, *server);
+    // A manager started again on the binder driver, after this host took
+    // the stand-in, is met by starting again: the same program (by its
+    // path, which names the process), the same arguments, but already in
+    // the background.
+    char self[PATH_MAX] = {};
+    if (readlink("/proc/self/exe", self, sizeof self - 1) < 0)
+        failCall("readlink", -errno);
+    std::vector<char*> again;
+    for (int i = 0; i < argc; ++i) {
+        if (i == 0 || strcmp(argv[i], "--daemon") != 0)
+            again.push_back(argv[i]);
+    }
+    again.push_back(nullptr);
+    Registrar registrar(arguments.services, record, *server, [&self, &again] {
+        report(Priority::Info,
+               "the service manager serves on the binder driver now; starting again there");
+        execv(self, again.data());
+        failCall("execv", -errno);
+    });
     status = registrar.registerAll(&problem);
     // Stopped by SIGTERM or SIGINT before any manager came.
     if (status == -EINTR)

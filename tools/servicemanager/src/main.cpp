@@ -62,6 +62,8 @@ int main(int argc, char** argv) {
     const status_t activation = takeActivatedSocket(&activated, &problem);
     if (activation != OK && activation != NAME_NOT_FOUND)
         fail(problem);
+    if (activated.valid())
+        BinderServer::managerSocketGiven();
 
     Daemon::start(arguments.background);
     std::unique_ptr<BinderServer> created;

@@ -1,14 +1,12 @@
 #include <startup/Report.h>
 
-#include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
 
-#include <cinttypes>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
+#include <log/log.h>
 #include <startup/Program.h>
 #include <utils/StatusText.h>
 #include <utils/WriteFully.h>
@@ -18,25 +16,8 @@ namespace {
 int gFailures = STDERR_FILENO;
 bool gLossReported = false;
 
-// Whether standard error is the stream systemd connected to the journal,
-// as JOURNAL_STREAM ("DEVICE:INODE") names it. Asked for each line: a
-// server sends its standard error elsewhere once it is ready.
-bool standardErrorIsJournal() {
-    const char* named = getenv("JOURNAL_STREAM");
-    if (named == nullptr)
-        return false;
-    uintmax_t device = 0, inode = 0;
-    int used = 0;
-    if (sscanf(named, "%" SCNuMAX ":%" SCNuMAX "%n", &device, &inode, &used) != 2 ||
-        named[used] != '\0') {
-        return false;
-    }
-    struct stat st;
-    return fstat(STDERR_FILENO, &st) == 0 && st.st_dev == device && st.st_ino == inode;
-}
-
 std::string line(Priority priority, const std::string& message) {
-    if (standardErrorIsJournal())
+    if (tarsel_stderr_is_journal() != 0)
         return "<" + std::to_string(static_cast<int>(priority)) + ">" + message + "\n";
     return std::string(programName()) + ": " + message + "\n";
 }

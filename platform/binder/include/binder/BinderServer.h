@@ -32,6 +32,11 @@ public:
     // A server, in out; or the negative errno of what its loop could not
     // make.
     static status_t create(std::unique_ptr<BinderServer>* out);
+    // For a service manager given its listening socket (socket activation),
+    // before anything of the process's reaches for a binder: the process
+    // then takes the binder driver when it can, without first looking for
+    // a manager at that socket, where only it would answer.
+    static void managerSocketGiven();
     ~BinderServer();
     BinderServer(const BinderServer&) = delete;
     BinderServer& operator=(const BinderServer&) = delete;
@@ -45,6 +50,9 @@ public:
     status_t listenForServiceManager(const sp<BBinder>& manager, std::string* problem);
     // The same on listener, a socket already listening at that address that
     // another process (the system's service manager) made and handed over.
+    // On the binder driver, the manager serves there instead, and each
+    // connection made to listener is closed at once: a client of the socket
+    // stand-in learns without waiting that no manager answers on it.
     status_t listenForServiceManager(const sp<BBinder>& manager, UniqueFd listener,
                                      std::string* problem);
 
@@ -95,6 +103,8 @@ public:
 
 private:
     BinderServer(std::unique_ptr<ServerLoop> loop, std::unique_ptr<DriverLoop> driverLoop);
+    // Closes each connection made to listener as it comes, in the loop.
+    status_t shedConnections(UniqueFd listener, std::string* problem);
 
     // One of the two: the socket stand-in's loop, or the driver's.
     std::unique_ptr<ServerLoop> mLoop;
@@ -103,6 +113,8 @@ private:
     // counted in (the stand-in's loop counts its own), and whose each is.
     std::unique_ptr<PeerLimits> mDriverShares;
     std::map<int, uid_t> mWatchedFor;
+    // On the driver, the listener handed over, whose connections are shed.
+    UniqueFd mShedListener;
 };
 
 }  // namespace android

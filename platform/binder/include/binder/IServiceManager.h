@@ -38,10 +38,16 @@ protected:
 ANDROID_API status_t defaultServiceManager(sp<IServiceManager>* manager);
 // The same, null when no manager can be reached.
 ANDROID_API sp<IServiceManager> defaultServiceManager();
-// Why the last attempt to reach the manager found none, in a few words,
-// when there is more to say than that none answered (on the binder driver,
-// a manager of a user this process does not trust, or one that did not
-// answer in time); empty otherwise.
-ANDROID_API std::string serviceManagerProblem();
+// Whether a manager answers on /dev/binder while this process is on the
+// socket stand-in: asked when defaultServiceManager() finds none, it tells
+// that the manager was started again once the binder driver came. A
+// serving process starts again to meet it there.
+ANDROID_API bool defaultServiceManagerMovedToDriver();
+// Why the last attempt to reach the manager found none, as one line, when
+// there is more to say than that none runs: on the binder driver, a manager
+// of a user this process does not trust, or one that did not answer in
+// time; else a binder device that is there and did not open ("cannot open
+// /dev/binder: Permission denied"). Empty otherwise.
+ANDROID_API std::string defaultServiceManagerProblem();
 
 }  // namespace android

@@ -8,6 +8,7 @@
 #include "manager/ServiceManagerProxy.h"
 #include "objects/BpBinder.h"
 #include "transport/Transport.h"
+#include "transport/driver/DriverTransport.h"
 
 namespace android {
 
@@ -51,8 +52,13 @@ status_t defaultServiceManager(sp<IServiceManager>* manager) {
     return OK;
 }
 
-std::string serviceManagerProblem() {
-    return processTransport().managerProblem();
+bool defaultServiceManagerMovedToDriver() {
+    return driverTransport() == nullptr && managerAnswersOnDefaultDevice();
+}
+
+std::string defaultServiceManagerProblem() {
+    std::string problem = processTransport().managerProblem();
+    return problem.empty() ? deviceProblem() : problem;
 }
 
 sp<IServiceManager> defaultServiceManager() {

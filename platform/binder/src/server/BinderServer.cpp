@@ -1,7 +1,9 @@
 #include <binder/BinderServer.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -71,6 +73,10 @@ status_t BinderServer::create(std::unique_ptr<BinderServer>* out) {
     return OK;
 }
 
+void BinderServer::managerSocketGiven() {
+    skipStandInManagerLook();
+}
+
 BinderServer::~BinderServer() {
     BinderServer* self = this;
     gSignalled.compare_exchange_strong(self, nullptr);
@@ -107,13 +113,35 @@ status_t BinderServer::listenForServiceManager(const sp<BBinder>& manager, std::
 
 status_t BinderServer::listenForServiceManager(const sp<BBinder>& manager, UniqueFd listener,
                                                std::string* problem) {
-    // A socket handed over has no use on the driver.
-    if (mDriverLoop)
-        return listenForServiceManager(manager, problem);
+    if (mDriverLoop) {
+        const status_t status = listenForServiceManager(manager, problem);
+        if (status != OK)
+            return status;
+        return shedConnections(std::move(listener), problem);
+    }
     status_t status = mLoop->listenOn(std::move(listener), problem);
     if (status == OK)
         ObjectTable::instance().publishAs(manager.get(), service_manager_protocol::kManagerObject);
     return status;
+}
+
+status_t BinderServer::shedConnections(UniqueFd listener, std::string* problem) {
+    const int fd = listener.get();
+    if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK) != 0) {
+        const status_t failure = -errno;
+        *problem = std::string("the given socket: ") + systemErrorText(failure);
+        return failure;
+    }
+    const status_t status = mDriverLoop->watch(fd, [fd] {
+        for (int connection; (connection = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;)
+            close(connection);
+    });
+    if (status != OK) {
+        *problem = std::string("the given socket: ") + systemErrorText(status);
+        return status;
+    }
+    mShedListener = std::move(listener);
+    return OK;
 }
 
 void BinderServer::setLimits(const ConnectionLimits& limits) {
@@ -219,6 +247,8 @@ void BinderServer::awaitReleased(std::chrono::milliseconds bound) {
 }
 
 bool BinderServer::stoppedWithin(int milliseconds) const {
+    if (mDriverLoop)
+        return mDriverLoop->stoppedWithin(milliseconds);
     return mLoop->stoppedWithin(milliseconds);
 }
 

@@ -93,4 +93,16 @@ using Dispatch = status_t (*)(uint32_t cookie, uint32_t code, const Parcel& data
 // This process's transport, chosen once, on first use.
 Transport& processTransport();
 
+// For a service manager whose listening socket the system made, called
+// before the choice: it does not look for a manager at that socket, where
+// only this process answers.
+void skipStandInManagerLook();
+
+// Whether a context manager answers on /dev/binder, asked anew.
+bool managerAnswersOnDefaultDevice();
+
+// Why the binder device was not used, as one line: it is there but did not
+// open, or the one named in TARSEL_BINDER_DEVICE failed. Empty otherwise.
+const std::string& deviceProblem();
+
 }  // namespace android

@@ -21,11 +21,18 @@ enum android_LogPriority {
 };
 
 // Writes "P/tag: message\n" in one write(2), P being the priority's letter
-// (V D I W E F, '?' for others). One trailing newline of the message is
-// dropped; a message too long for one line is cut. Returns the bytes written,
-// or -1.
+// (V D I W E F, '?' for others), after the priority's syslog level ("<3>"
+// for E) when standard error is the journal's stream. One trailing newline
+// of the message is dropped; a message too long for one line is cut.
+// Returns the bytes written, or -1.
 LOG_API int __android_log_print(int prio, const char* tag, const char* fmt, ...)
     __attribute__((format(printf, 3, 4)));
+
+// Whether standard error is the stream systemd connected to the journal, as
+// JOURNAL_STREAM ("DEVICE:INODE") names it, where a line begins with its
+// syslog level. Asked for each line: a daemon may send its standard error
+// elsewhere once it is ready.
+LOG_API int tarsel_stderr_is_journal(void);
 
 #ifdef __cplusplus
 }

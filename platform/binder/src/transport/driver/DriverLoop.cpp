@@ -271,4 +271,14 @@ void DriverLoop::stop() {
     }
 }
 
+bool DriverLoop::stoppedWithin(int milliseconds) const {
+    if (mStopRequested.load())
+        return true;
+    // The wake pipe becomes readable at stop(); its byte is left for run().
+    // A signal may end the wait early: the caller asks again.
+    pollfd wake{mWakeRead.get(), POLLIN, 0};
+    poll(&wake, 1, milliseconds);
+    return mStopRequested.load();
+}
+
 }  // namespace android

@@ -50,6 +50,9 @@ public:
     // After run(): serves the driver's work until done() or bound has
     // passed, on the calling thread when no other looper does.
     status_t serveUntil(const std::function<bool()>& done, std::chrono::milliseconds bound);
+    // As ServerLoop's: waits up to milliseconds for stop(), before or while
+    // serving; true once it has been called.
+    bool stoppedWithin(int milliseconds) const;
 
 private:
     // The notification asked for on one handle, and its watchers by key.
