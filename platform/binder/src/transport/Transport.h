@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 #include <binder/CallingPeer.h>
@@ -25,6 +26,11 @@ public:
     // Any status other than OK leaves reply empty.
     virtual status_t transact(const ObjectRef& to, uint32_t code, const Parcel& data, Parcel* reply,
                               uint32_t flags) = 0;
+    // The same, two-way, answered within within: past it, -ETIMEDOUT with
+    // reply empty; the late answer is dropped and leaves nothing behind
+    // that lasts.
+    virtual status_t transactWithin(const ObjectRef& to, uint32_t code, const Parcel& data,
+                                    Parcel* reply, std::chrono::milliseconds within) = 0;
 
     // A proxy holds a strong reference on its object for as long as it
     // lives: taken when it is made, given back when it goes.
@@ -35,9 +41,7 @@ public:
     virtual bool isGone(const ObjectRef& ref) = 0;
 
     // The service manager's object, reached anew: -ECONNREFUSED when no
-    // manager answers, another negative errno when the system failed. The
-    // first transaction to it, the caller's ping, fails (DEAD_OBJECT) unless
-    // answered within service_manager_protocol::kPingDeadline.
+    // manager answers, another negative errno when the system failed.
     virtual status_t manager(ObjectRef* out) = 0;
 
     // How this process's object cookie is named to others, and the cookie

@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <binder/CallingPeer.h>
+#include <binder/ExchangeDeadline.h>
 
 #include <utils/Descriptor.h>
+#include "transport/driver/BoundedExchange.h"
 #include "transport/driver/DriverThread.h"
 #include "transport/socket/CurrentProcess.h"
 
@@ -36,6 +38,13 @@ status_t DriverTransport::transact(const ObjectRef& to, uint32_t code, const Par
     return thread->transact(to.object, code, data, reply, flags);
 }
 
+status_t DriverTransport::transactWithin(const ObjectRef& to, uint32_t code, const Parcel& data,
+                                         Parcel* reply, std::chrono::milliseconds within) {
+    if (DriverThread::current() == nullptr || to.process != 0)
+        return transact(to, code, data, reply, 0);
+    return bounded_exchange::transact(to.object, code, data, reply, within);
+}
+
 void DriverTransport::acquire(const ObjectRef& ref) {
     if (mProcess != nullptr && ref.process == 0 && ref.object != kContextManager)
         DriverThread::sendReferenceCommand(*mProcess, BC_ACQUIRE, ref.object);
@@ -50,7 +59,7 @@ bool DriverTransport::isGone(const ObjectRef& ref) {
     // The manager: a new one may have taken handle 0 since; a ping tells.
     if (ref.process == 0 && ref.object == kContextManager) {
         Parcel none, reply;
-        return transact(ref, kPingTransaction, none, &reply, 0) != OK;
+        return transactWithin(ref, kPingTransaction, none, &reply, kExchangeDeadline) != OK;
     }
     return false;
 }

@@ -21,6 +21,8 @@ public:
 
     status_t transact(const ObjectRef& to, uint32_t code, const Parcel& data, Parcel* reply,
                       uint32_t flags) override;
+    status_t transactWithin(const ObjectRef& to, uint32_t code, const Parcel& data, Parcel* reply,
+                            std::chrono::milliseconds within) override;
     void acquire(const ObjectRef& ref) override;
     void release(const ObjectRef& ref) override;
     bool isGone(const ObjectRef& ref) override;

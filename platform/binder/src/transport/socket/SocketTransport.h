@@ -17,6 +17,8 @@ class SocketTransport : public Transport {
 public:
     status_t transact(const ObjectRef& to, uint32_t code, const Parcel& data, Parcel* reply,
                       uint32_t flags) override;
+    status_t transactWithin(const ObjectRef& to, uint32_t code, const Parcel& data, Parcel* reply,
+                            std::chrono::milliseconds within) override;
     // No counts: a socket peer's objects live as long as they are published.
     void acquire(const ObjectRef& /*ref*/) override {}
     void release(const ObjectRef& /*ref*/) override {}
@@ -32,6 +34,8 @@ public:
     ProcessBinding processBinding() override;
 
 private:
+    status_t exchange(const ObjectRef& to, uint32_t code, const Parcel& data, Parcel* reply,
+                      uint32_t flags, std::chrono::steady_clock::time_point deadline);
     // The manager's connection when ref names the manager reached last.
     std::shared_ptr<Connection> managerConnection(const ObjectRef& ref);
 
