@@ -182,12 +182,12 @@ INSTANTIATE_TEST_SUITE_P(
                      Manner::Answers,
                      answersPingThen(pageWithMoreToCome()),
                      {{"list"}},
-                     "service: Unable to list services: peer is gone\n"},
+                     "service: Unable to list services: peer is gone (DEAD_OBJECT)\n"},
         ManagerFault{"SendsAPageOfTheWrongShape",
                      Manner::Answers,
                      answersPingThen(pageOfTheWrongShape()),
                      {{"list"}},
-                     "service: Unable to list services: value of the wrong type\n"}),
+                     "service: Unable to list services: value of the wrong type (BAD_TYPE)\n"}),
     testsupport::case_name);
 
 }  // namespace

@@ -570,9 +570,10 @@ int32_t noticeFrom(uid_t user, const std::string& name) {
     return testsupport::in_child_as(user, [&name, &runtime] {
         setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
         android::sp<android::IServiceManager> manager = android::defaultServiceManager();
-        android::sp<android::IBinder> service =
-            manager != nullptr ? manager->checkService(android::String16(name.c_str())) : nullptr;
-        if (service == nullptr)
+        android::sp<android::IBinder> service;
+        if (manager == nullptr ||
+            manager->checkService(android::String16(name.c_str()), &service) != android::OK ||
+            service == nullptr)
             return 2;
         android::Parcel data, reply;
         data.writeString16(android::String16(name.c_str()));
