@@ -7,6 +7,7 @@
 #include <thread>
 #include <utility>
 
+#include <binder/ExchangeDeadline.h>
 #include <binder/Parcel.h>
 #include <binder_private/ServiceManagerProtocol.h>
 #include <utils/String16.h>
@@ -64,7 +65,10 @@ void TakeoverNotices::sendAll(const std::shared_ptr<Shared>& shared) {
         Parcel data;
         data.writeString16(String16(name.data(), name.size()));
         Parcel reply;
-        replaced->transact(service_manager_protocol::kNameTakenOver, data, &reply);
+        // A registrant that never answers holds up the notices after its
+        // own for one deadline at most.
+        replaced->transactWithin(kExchangeDeadline, service_manager_protocol::kNameTakenOver, data,
+                                 &reply);
         replaced = nullptr;
         lock.lock();
     }
