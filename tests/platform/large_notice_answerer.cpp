@@ -51,8 +51,7 @@ int main(int argc, char* argv[]) {
     // Published for as long as it lives.
     const android::sp<android::BBinder> answer = new LargeNoticeAnswer;
     if (server->listenForProcess(&problem) != android::OK || manager == nullptr ||
-        manager->addService(android::String16(argv[1]), answer) != android::OK ||
-        !say('r')) {
+        manager->addService(android::String16(argv[1]), answer) != android::OK || !say('r')) {
         return 1;
     }
     return server->serve() == android::OK ? 0 : 1;
