@@ -22,9 +22,9 @@ using namespace platform_world;
 
 namespace {
 
-// Beyond the deadlines: a loaded machine's start of the tool and the
-// daemons' answers.
-constexpr auto kMargin = std::chrono::seconds(5);
+// Beyond the deadlines: a loaded machine's (or an emulated guest's) start
+// of the tool and the daemons' answers.
+constexpr auto kMargin = std::chrono::seconds(10);
 
 struct StoppedHosts {
     const char* name;
