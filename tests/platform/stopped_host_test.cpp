@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/types.h>
+#include <sys/un.h>
+
+#include <cstdio>
 
 #include <algorithm>
 #include <chrono>
@@ -15,6 +19,9 @@
 #include <testsupport/case_name.h>
 #include <testsupport/proc_status.h>
 #include <testsupport/process.h>
+#include <testsupport/transport.h>
+#include <testsupport/wire.h>
+#include <utils/UniqueFd.h>
 
 #include "platform_world.h"
 
@@ -35,9 +42,26 @@ struct StoppedHosts {
     int status;
     // The exchanges with a stopped host that each may wait out.
     size_t deadlines;
+    // The first stopped host's listen queue filled, so that a connect to it
+    // waits (on the socket stand-in).
+    bool fullQueue = false;
 };
 
 using testsupport::row_printing::operator<<;
+
+// Connections queued at address until its listen queue takes no more.
+std::vector<android::UniqueFd> fillListenQueue(const std::string& address) {
+    sockaddr_un to{};
+    to.sun_family = AF_UNIX;
+    snprintf(to.sun_path, sizeof to.sun_path, "%s", address.c_str());
+    std::vector<android::UniqueFd> queued;
+    for (;;) {
+        android::UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+        if (!fd.valid() || connect(fd.get(), reinterpret_cast<sockaddr*>(&to), sizeof to) != 0)
+            return queued;
+        queued.push_back(std::move(fd));
+    }
+}
 
 // The host started last: the one servicehost not among before.
 pid_t startedHost(const std::vector<std::string>& services) {
@@ -54,6 +78,9 @@ class StoppedHost : public testing::TestWithParam<StoppedHosts> {};
 
 TEST_P(StoppedHost, HoldsTheToolUpForOneDeadlineAtMost) {
     const StoppedHosts& row = GetParam();
+    if (row.fullQueue) {
+        SKIP_ON_BINDER_DRIVER();
+    }
     startManager();
     // Hosts in listing order, one service each.
     std::vector<pid_t> stoppable;
@@ -64,6 +91,12 @@ TEST_P(StoppedHost, HoldsTheToolUpForOneDeadlineAtMost) {
     for (size_t i = 0; i < row.stopped; ++i) {
         ASSERT_GT(stoppable[i], 0);
         ASSERT_EQ(kill(stoppable[i], SIGSTOP), 0);
+    }
+    const std::vector<android::UniqueFd> queued =
+        row.fullQueue ? fillListenQueue(testsupport::wire::process_address(stoppable[0]))
+                      : std::vector<android::UniqueFd>();
+    if (row.fullQueue) {
+        ASSERT_FALSE(queued.empty());
     }
 
     const auto started = std::chrono::steady_clock::now();
@@ -89,6 +122,15 @@ INSTANTIATE_TEST_SUITE_P(
                      "",
                      0,
                      1},
+        // The connect waits out the deadline instead, and no query is sent.
+        StoppedHosts{"ListWithAStoppedHostsQueueFull",
+                     1,
+                     {"list"},
+                     "Found 4 services:\n0\ta: [x.IA]\n1\ts1: []\n2\tb: [x.IB]\n3\ts2: [x.IS]\n",
+                     "",
+                     0,
+                     1,
+                     true},
         StoppedHosts{"ListWithTwoStoppedHosts",
                      2,
                      {"list"},
