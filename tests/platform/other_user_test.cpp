@@ -765,6 +765,8 @@ TEST_F(OtherUser, LargeNoticeRepliesAreNotKept) {
 
     ForegroundHost trusted(0, takers, testsupport::temp_dir() + "/trusted");
     EXPECT_EQ(answerers.said('a'), kAnswering);
+    if (!sizesAreTheDaemons())
+        return;
     const pid_t manager = daemonPid("servicemanager");
     testsupport::wait_until([&] { return testsupport::resident_size(manager).now_kib < kMostKiB; },
                             std::chrono::seconds(10));
