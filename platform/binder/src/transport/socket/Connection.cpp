@@ -136,15 +136,16 @@ status_t Connection::receive(Parcel* reply, Clock::time_point deadline) {
     frame::Header header;
     bool headerRead = false;
     while (have < want) {
-        ssize_t n =
-            recv(mFd.get(), mBuffer.data() + have, mBuffer.size() - have, waitFlags(deadline));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && errno == EAGAIN) {
+        // A reply is seldom there at once: waited for first, so that a
+        // bounded read costs one call more than a blocking one, not two.
+        if (bounded(deadline)) {
             if (const status_t status = waitUntilReady(POLLIN, deadline); status != OK)
                 return status;
-            continue;
         }
+        ssize_t n =
+            recv(mFd.get(), mBuffer.data() + have, mBuffer.size() - have, waitFlags(deadline));
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
         if (n <= 0)
             return transportFailure(DEAD_OBJECT);
         have += static_cast<size_t>(n);
