@@ -48,20 +48,35 @@ status_t Connection::transact(uint32_t objectId, uint32_t code, const Parcel& da
     if (data.dataSize() > kMaxPayloadSize)
         return FAILED_TRANSACTION;
     // A transaction waiting its turn behind one that hangs keeps its deadline.
-    std::unique_lock<std::timed_mutex> lock(mLock, std::defer_lock);
-    if (!bounded(deadline))
-        lock.lock();
-    else if (!lock.try_lock_until(deadline))
+    if (!takeTurn(deadline))
         return -ETIMEDOUT;
-    if (mBroken.load())
-        return DEAD_OBJECT;
-    status_t status = send(objectId, code, data, flags, deadline);
+    status_t status = mBroken.load() ? DEAD_OBJECT : send(objectId, code, data, flags, deadline);
     if (status == OK)
         status = receive(reply, deadline);
     // What a large reply needed goes back at once.
     if (mBuffer.size() > kFirstRead)
         std::vector<uint8_t>(kFirstRead).swap(mBuffer);
+    endTurn();
     return status;
+}
+
+bool Connection::takeTurn(Clock::time_point deadline) {
+    std::unique_lock<std::mutex> lock(mLock);
+    const auto turnFree = [this] { return !mInTurn; };
+    if (!bounded(deadline))
+        mTurnEnded.wait(lock, turnFree);
+    else if (!mTurnEnded.wait_until(lock, deadline, turnFree))
+        return false;
+    mInTurn = true;
+    return true;
+}
+
+void Connection::endTurn() {
+    {
+        std::lock_guard<std::mutex> lock(mLock);
+        mInTurn = false;
+    }
+    mTurnEnded.notify_one();
 }
 
 status_t Connection::waitUntilReady(short events, Clock::time_point deadline) {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -51,8 +52,14 @@ private:
     status_t waitUntilReady(short events, Clock::time_point deadline);
     status_t transportFailure(status_t status);
 
-    // Held for a whole transaction: one request in flight at a time.
-    std::timed_mutex mLock;
+    // Taken for a whole transaction, one request in flight at a time, by
+    // waiting until deadline at most for the one before to end.
+    bool takeTurn(Clock::time_point deadline);
+    void endTurn();
+
+    std::mutex mLock;
+    std::condition_variable mTurnEnded;
+    bool mInTurn = false;
     const UniqueFd mFd;
     std::atomic<bool> mBroken{false};
     std::vector<uint8_t> mBuffer;
