@@ -12,7 +12,7 @@ android::String16 query_interface_descriptor(const android::sp<android::IBinder>
     // that does not answer in time answers as one whose query fails.
     android::Parcel data;
     android::Parcel reply;
-    if (binder->transactWithin(android::kExchangeDeadline, android::IBinder::INTERFACE_TRANSACTION,
+    if (binder->transactWithin(android::exchangeDeadline(), android::IBinder::INTERFACE_TRANSACTION,
                                data, &reply) != android::OK) {
         return android::String16();
     }

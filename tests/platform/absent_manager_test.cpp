@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include <binder/ExchangeDeadline.h>
 #include <binder/Parcel.h>
 #include <binder_private/ServiceManagerProtocol.h>
 #include <testsupport/case_name.h>
@@ -167,7 +168,7 @@ TEST_P(ManagerFaults, EndWithExitTwentyAndOneLine) {
     }
     // Bounds a hang only: generous for a loaded machine.
     EXPECT_LT(std::chrono::steady_clock::now() - started,
-              android::service_manager_protocol::kPingDeadline + std::chrono::seconds(5));
+              android::exchangeDeadline() + std::chrono::seconds(5));
 }
 
 INSTANTIATE_TEST_SUITE_P(

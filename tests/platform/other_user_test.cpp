@@ -689,12 +689,12 @@ TEST_F(OtherUser, ASilentHostHoldsUpTheNextNoticeForOneDeadlineAtMost) {
     const std::string takenLine =
         "servicehost: service 'second' was taken over by another registrant; asking again\n";
     testsupport::wait_until([&] { return told.said() == takenLine; },
-                            android::kExchangeDeadline + std::chrono::seconds(20));
+                            android::exchangeDeadline() + std::chrono::seconds(20));
     EXPECT_EQ(told.said(), takenLine);
     // Bounds a hang only: the deadline, the trusted host's start, the told
     // host's next look and a loaded machine's pace.
     EXPECT_LT(std::chrono::steady_clock::now() - started,
-              android::kExchangeDeadline + std::chrono::seconds(10));
+              android::exchangeDeadline() + std::chrono::seconds(10));
     kill(silent.pid(), SIGCONT);
 }
 

@@ -106,7 +106,7 @@ TEST_P(StoppedHost, HoldsTheToolUpForOneDeadlineAtMost) {
     EXPECT_EQ(run.err, row.err);
     EXPECT_EQ(run.status, row.status);
     // Bounds a hang only.
-    EXPECT_LT(took, android::kExchangeDeadline * row.deadlines + kMargin);
+    EXPECT_LT(took, android::exchangeDeadline() * row.deadlines + kMargin);
 
     for (size_t i = 0; i < row.stopped; ++i)
         kill(stoppable[i], SIGCONT);

@@ -67,7 +67,7 @@ void TakeoverNotices::sendAll(const std::shared_ptr<Shared>& shared) {
         Parcel reply;
         // A registrant that never answers holds up the notices after its
         // own for one deadline at most.
-        replaced->transactWithin(kExchangeDeadline, service_manager_protocol::kNameTakenOver, data,
+        replaced->transactWithin(exchangeDeadline(), service_manager_protocol::kNameTakenOver, data,
                                  &reply);
         replaced = nullptr;
         lock.lock();

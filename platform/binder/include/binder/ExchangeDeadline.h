@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include <utils/Export.h>
+
 namespace android {
 
 // How long an exchange that the platform bounds may wait for its peer: a
@@ -15,5 +17,11 @@ constexpr std::chrono::milliseconds kExchangeDeadline{20000};
 #else
 constexpr std::chrono::milliseconds kExchangeDeadline{2000};
 #endif
+
+// The deadline in force: kExchangeDeadline, or the milliseconds that
+// TARSEL_EXCHANGE_DEADLINE_MS gives (1 to 600000), read once, for a machine
+// many times slower than any the platform serves on, such as an emulated
+// guest under load.
+ANDROID_API std::chrono::milliseconds exchangeDeadline();
 
 }  // namespace android

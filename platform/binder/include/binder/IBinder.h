@@ -34,7 +34,7 @@ public:
     virtual status_t transact(uint32_t code, const Parcel& data, Parcel* reply,
                               uint32_t flags = 0) = 0;
     // The same for an exchange that must be answered within within (see
-    // kExchangeDeadline): past it, -ETIMEDOUT with reply empty, and the late
+    // exchangeDeadline()): past it, -ETIMEDOUT with reply empty, and the late
     // answer, should it come, is dropped. A local object answers it as
     // transact() does.
     virtual status_t transactWithin(std::chrono::milliseconds within, uint32_t code,

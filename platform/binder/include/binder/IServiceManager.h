@@ -12,7 +12,7 @@ namespace android {
 // The registry of named services.
 class ANDROID_API IServiceManager : public RefBase {
 public:
-    // Each operation is answered within kExchangeDeadline (ExchangeDeadline.h)
+    // Each operation is answered within exchangeDeadline() (ExchangeDeadline.h)
     // or fails with -ETIMEDOUT.
 
     // Sets service to the service registered under name, or null when none

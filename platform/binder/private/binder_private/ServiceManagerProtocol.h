@@ -1,11 +1,9 @@
 #pragma once
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include <binder/ExchangeDeadline.h>
 #include <binder/Parcel.h>
 #include <utils/ControlCharacter.h>
 #include <utils/Errors.h>
@@ -16,10 +14,6 @@ namespace android::service_manager_protocol {
 
 // The object that answers them, in the manager's process.
 constexpr uint32_t kManagerObject = 0;
-
-// How long a manager reached at connect may take to answer its ping before
-// it counts as none.
-constexpr std::chrono::milliseconds kPingDeadline = kExchangeDeadline;
 
 enum Code : uint32_t {
     // data: s16 name. reply: the binder registered under name, or null.

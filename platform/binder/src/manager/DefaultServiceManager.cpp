@@ -1,7 +1,7 @@
 #include <binder/IServiceManager.h>
 
+#include <binder/ExchangeDeadline.h>
 #include <binder/Parcel.h>
-#include <binder_private/ServiceManagerProtocol.h>
 
 #include <cerrno>
 #include <mutex>
@@ -25,8 +25,8 @@ ObjectRef gManagerRef;
 // else, is no manager.
 bool answersAsManager(const sp<IBinder>& manager) {
     Parcel data, reply;
-    return manager->transactWithin(service_manager_protocol::kPingDeadline,
-                                   IBinder::PING_TRANSACTION, data, &reply) == OK;
+    return manager->transactWithin(exchangeDeadline(), IBinder::PING_TRANSACTION, data, &reply) ==
+           OK;
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ namespace android {
 namespace protocol = service_manager_protocol;
 
 status_t ServiceManagerProxy::ask(uint32_t code, const Parcel& data, Parcel* reply) const {
-    return mManager->transactWithin(kExchangeDeadline, code, data, reply);
+    return mManager->transactWithin(exchangeDeadline(), code, data, reply);
 }
 
 status_t ServiceManagerProxy::checkService(const String16& name, sp<IBinder>* service) const {

@@ -15,7 +15,7 @@ public:
     status_t addService(const String16& name, const sp<IBinder>& service) override;
 
 private:
-    // One transaction to the manager, answered within kExchangeDeadline.
+    // One transaction to the manager, answered within exchangeDeadline().
     status_t ask(uint32_t code, const Parcel& data, Parcel* reply) const;
 
     const sp<IBinder> mManager;

@@ -59,7 +59,7 @@ bool DriverTransport::isGone(const ObjectRef& ref) {
     // The manager: a new one may have taken handle 0 since; a ping tells.
     if (ref.process == 0 && ref.object == kContextManager) {
         Parcel none, reply;
-        return transactWithin(ref, kPingTransaction, none, &reply, kExchangeDeadline) != OK;
+        return transactWithin(ref, kPingTransaction, none, &reply, exchangeDeadline()) != OK;
     }
     return false;
 }

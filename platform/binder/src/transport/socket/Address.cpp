@@ -75,9 +75,9 @@ status_t connectIn(const Place& place, const std::string& name, UniqueFd* out) {
     if (setsockopt(fd.get(), SOL_SOCKET, SO_PASSCRED, &on, sizeof on) < 0)
         return -errno;
     // A listener that accepts nothing (a process held still) lets connects
-    // wait once its queue is full: each waits kExchangeDeadline at most,
+    // wait once its queue is full: each waits exchangeDeadline() at most,
     // then fails with -ETIMEDOUT. Its sends wait as long as they must.
-    if (limitSends(fd.get(), kExchangeDeadline) < 0)
+    if (limitSends(fd.get(), exchangeDeadline()) < 0)
         return -errno;
     int result;
     do {
