@@ -15,9 +15,10 @@ void InProcessManager::addStale(const char* name) {
     mNames.add(String16(name));
 }
 
-sp<IBinder> InProcessManager::checkService(const String16& name) const {
+status_t InProcessManager::checkService(const String16& name, sp<IBinder>* service) const {
     auto found = mServices.find(name);
-    return found == mServices.end() ? nullptr : found->second;
+    *service = found == mServices.end() ? nullptr : found->second;
+    return android::OK;
 }
 
 status_t InProcessManager::listServices(android::Vector<String16>* names) {

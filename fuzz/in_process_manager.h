@@ -15,7 +15,8 @@ public:
     // Listed, but no longer found: a service that went away.
     void addStale(const char* name);
 
-    android::sp<android::IBinder> checkService(const android::String16& name) const override;
+    android::status_t checkService(const android::String16& name,
+                                   android::sp<android::IBinder>* service) const override;
     android::status_t listServices(android::Vector<android::String16>* names) override;
     android::status_t addService(const android::String16& name,
                                  const android::sp<android::IBinder>& service) override;

@@ -11,6 +11,7 @@
 #include <service/intent_record.h>
 #include <service/interface_descriptor.h>
 #include <service/number_text.h>
+#include <service/service_lookup.h>
 
 namespace service {
 
@@ -71,7 +72,9 @@ void call_service(const sp<android::IServiceManager>& manager, int argc, char* c
         return;
     }
     const char* name = argv[first];
-    sp<android::IBinder> binder = manager->checkService(String16(name));
+    sp<android::IBinder> binder;
+    if (!look_up_service(manager, String16(name), name, &binder, outcome))
+        return;
     String16 descriptor = query_interface_descriptor(binder);
     const auto code = static_cast<uint32_t>(parse_int32(argv[first + 1]));
     if (binder == nullptr || descriptor.empty()) {
@@ -84,7 +87,9 @@ void call_service(const sp<android::IServiceManager>& manager, int argc, char* c
     data.writeInterfaceToken(descriptor);
     write_items(data, argc, argv, first + 2, outcome);
 
-    // Sent even after a bad item, with what was read before it.
+    // Sent even after a bad item, with what was read before it. It waits
+    // for as long as the service takes: what the user asked for may take
+    // long, and the user who asked can end it.
     android::status_t status = binder->transact(code, data, &reply, 0);
     aout << "Result: ";
     reply.print(aout, 0);

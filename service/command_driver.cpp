@@ -9,6 +9,7 @@
 #include <utils/TextOutput.h>
 
 #include <service/commands.h>
+#include <service/service_lookup.h>
 
 namespace service {
 
@@ -33,7 +34,9 @@ void check_service(const sp<IServiceManager>& manager, int argc, char* argv[], i
         return;
     }
     const char* name = argv[index];
-    sp<IBinder> binder = manager->checkService(String16(name));
+    sp<IBinder> binder;
+    if (!look_up_service(manager, String16(name), name, &binder, outcome))
+        return;
     aout << "Service " << name << (binder != nullptr ? ": found" : ": not found") << endl;
 }
 

@@ -53,9 +53,10 @@ bool start_registry(const std::vector<std::string>& side) {
 }
 
 void BM_DriverRoundTrip(benchmark::State& state) {
-    android::sp<android::IBinder> binder =
-        android::defaultServiceManager()->checkService(android::String16("s0"));
-    if (binder == nullptr) {
+    android::sp<android::IBinder> binder;
+    if (android::defaultServiceManager()->checkService(android::String16("s0"), &binder) !=
+            android::OK ||
+        binder == nullptr) {
         state.SkipWithError("no service s0 on the driver");
         return;
     }

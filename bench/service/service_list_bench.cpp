@@ -72,7 +72,8 @@ BENCHMARK(BM_ListPerService)->ArgsProduct({kSizes})->Unit(benchmark::kMillisecon
 
 void BM_DescriptorRoundTrip(benchmark::State& state) {
     host_services(1);
-    sp<android::IBinder> binder = android::defaultServiceManager()->checkService(String16("s0"));
+    sp<android::IBinder> binder;
+    android::defaultServiceManager()->checkService(String16("s0"), &binder);
     for (auto _ : state)
         benchmark::DoNotOptimize(service::query_interface_descriptor(binder));
 }

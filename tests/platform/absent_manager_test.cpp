@@ -3,14 +3,23 @@
 // The tool says so in one line and exits 20, rather than list nothing.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <functional>
 #include <future>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
+#include <binder/ExchangeDeadline.h>
 #include <binder/Parcel.h>
 #include <binder_private/ServiceManagerProtocol.h>
 #include <testsupport/case_name.h>
@@ -159,7 +168,7 @@ TEST_P(ManagerFaults, EndWithExitTwentyAndOneLine) {
     }
     // Bounds a hang only: generous for a loaded machine.
     EXPECT_LT(std::chrono::steady_clock::now() - started,
-              android::service_manager_protocol::kPingDeadline + std::chrono::seconds(5));
+              android::exchangeDeadline() + std::chrono::seconds(5));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -182,12 +191,48 @@ INSTANTIATE_TEST_SUITE_P(
                      Manner::Answers,
                      answersPingThen(pageWithMoreToCome()),
                      {{"list"}},
-                     "service: Unable to list services: peer is gone\n"},
+                     "service: Unable to list services: peer is gone (DEAD_OBJECT)\n"},
         ManagerFault{"SendsAPageOfTheWrongShape",
                      Manner::Answers,
                      answersPingThen(pageOfTheWrongShape()),
                      {{"list"}},
-                     "service: Unable to list services: value of the wrong type\n"}),
+                     "service: Unable to list services: value of the wrong type (BAD_TYPE)\n"}),
     testsupport::case_name);
 
 }  // namespace
+
+// A manager that answers its ping and fails every other request, on either
+// transport: each command that asks it ends with 20 and one line naming the
+// failure, never with "not found", an empty listing or a service that does
+// not exist.
+TEST(FailingManager, EveryCommandEndsWithTwentyAndTheStatusName) {
+    int said[2];
+    ASSERT_EQ(pipe2(said, O_CLOEXEC), 0);
+    const pid_t manager =
+        testsupport::spawn_command(testsupport::program_command("failing_manager", {}), [&said] {
+            if (dup2(said[1], STDOUT_FILENO) < 0)
+                _exit(127);
+        });
+    close(said[1]);
+    pollfd ready{said[0], POLLIN, 0};
+    char byte = 0;
+    const bool serving = poll(&ready, 1, 20000) == 1 && read(said[0], &byte, 1) == 1;
+    close(said[0]);
+
+    const std::string failed = "transaction failed (FAILED_TRANSACTION)\n";
+    const std::vector<std::pair<std::vector<std::string>, std::string>> commands = {
+        {{"check", "a"}, "service: Unable to check service a: " + failed},
+        {{"call", "a", "1"}, "service: Unable to check service a: " + failed},
+        {{"list"}, "service: Unable to list services: " + failed}};
+    for (const auto& [args, err] : commands) {
+        if (!serving)
+            break;
+        const testsupport::RunResult run = testsupport::run_program("service", args);
+        EXPECT_EQ(run.out, "") << args[0];
+        EXPECT_EQ(run.err, err) << args[0];
+        EXPECT_EQ(run.status, 20) << args[0];
+    }
+    kill(manager, SIGTERM);
+    waitpid(manager, nullptr, 0);
+    ASSERT_TRUE(serving) << "the failing manager did not come up";
+}

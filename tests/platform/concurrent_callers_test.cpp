@@ -61,7 +61,7 @@ std::vector<std::string> hostedServices() {
 // leaves.
 std::string callFromThread(int caller, int call) {
     const std::string name = serviceName(caller + call);
-    android::sp<android::IBinder> binder = manager()->checkService(String16(name.c_str()));
+    android::sp<android::IBinder> binder = checked(name);
     EXPECT_NE(binder, nullptr) << name;
     if (binder == nullptr)
         return std::string();
@@ -162,8 +162,7 @@ TEST(Concurrency, AHostKilledWhileCalledLeavesNoNameAndTheManagerAnswering) {
         callers.emplace_back([caller, &stop, &answered] {
             for (int call = 0; !stop.load(); ++call) {
                 const std::string name = serviceName(caller + call);
-                android::sp<android::IBinder> binder =
-                    manager()->checkService(String16(name.c_str()));
+                android::sp<android::IBinder> binder = checked(name);
                 if (binder == nullptr)
                     continue;
                 Parcel data, reply;
@@ -188,7 +187,7 @@ TEST(Concurrency, AHostKilledWhileCalledLeavesNoNameAndTheManagerAnswering) {
     for (std::thread& caller : callers)
         caller.join();
     EXPECT_EQ(listedNames(), std::vector<std::string>{});
-    EXPECT_EQ(manager()->checkService(String16("s0")), nullptr);
+    EXPECT_EQ(checked("s0"), nullptr);
 }
 
 TEST(DriverState, ServingDaemonsRunLoopersAndHoldNoReferenceAfterAStorm) {

@@ -150,8 +150,10 @@ int answeredRounds(const std::string& name, int rounds) {
     for (int round = 0; round < rounds; ++round) {
         const auto start = Clock::now();
         android::sp<android::IServiceManager> manager;
+        android::sp<android::IBinder> service;
         bool ok = android::defaultServiceManager(&manager) == android::OK &&
-                  manager->checkService(android::String16(name.c_str())) != nullptr;
+                  manager->checkService(android::String16(name.c_str()), &service) == android::OK &&
+                  service != nullptr;
         const bool checkedInTime = Clock::now() - start < kAnswerDeadline;
         const auto listStart = Clock::now();
         android::Vector<android::String16> names;

@@ -59,8 +59,7 @@ TEST(DriverState, HoldsNoReferenceAfterLookupsDropsAndTheHostsEnd) {
     startHost({"a=x.IA", "b=x.IB", "c=x.IC"});
     for (int round = 0; round < 100; ++round) {
         for (const char* service : {"a", "b", "c"}) {
-            android::sp<android::IBinder> binder =
-                manager()->checkService(android::String16(service));
+            android::sp<android::IBinder> binder = checked(service);
             ASSERT_NE(binder, nullptr) << service;
             android::Parcel data, reply;
             ASSERT_EQ(binder->transact(android::IBinder::INTERFACE_TRANSACTION, data, &reply),

@@ -50,8 +50,8 @@ std::vector<std::string> hostedServices() {
 // hosts, the lookups pause a moment.
 void call(int caller, const std::atomic<bool>& stop, std::atomic<int>* answered) {
     for (int n = caller; !stop.load(); ++n) {
-        android::sp<android::IBinder> binder =
-            manager()->checkService(android::String16(hostedName(n).c_str()));
+        android::sp<android::IBinder> binder;
+        manager()->checkService(android::String16(hostedName(n).c_str()), &binder);
         if (binder == nullptr) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             continue;
@@ -105,9 +105,8 @@ TEST(DriverState, HostsEndingUnderLoadLeaveNoNodeTheDriverCannotFree) {
         ASSERT_TRUE(testsupport::wait_until([host] { return waitpid(host, nullptr, WNOHANG) != 0; },
                                             std::chrono::seconds(20)))
             << "round " << round << ": the host did not end";
-        EXPECT_TRUE(testsupport::wait_until(
-            [] { return manager()->checkService(android::String16("h0")) == nullptr; },
-            std::chrono::seconds(20)))
+        EXPECT_TRUE(testsupport::wait_until([] { return checked("h0") == nullptr; },
+                                            std::chrono::seconds(20)))
             << "round " << round << ": the ended host's names stayed";
     }
     stop.store(true);

@@ -28,7 +28,7 @@ TEST(Impostor, AtADeadHostsAddressIsNotCalled) {
     startHost({"a=x.IA"});
     const pid_t host = daemonPid("servicehost");
     ASSERT_GT(host, 0);
-    android::sp<android::IBinder> a = manager()->checkService(android::String16("a"));
+    android::sp<android::IBinder> a = checked("a");
     ASSERT_NE(a, nullptr);
     killDaemon("servicehost");
 

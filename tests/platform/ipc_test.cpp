@@ -36,7 +36,7 @@ std::string text(const String16& s) {
 }
 
 sp<IBinder> service(const char* name) {
-    return manager()->checkService(String16(name));
+    return checked(name);
 }
 
 android::status_t queryDescriptor(const sp<IBinder>& binder, std::string* descriptor) {

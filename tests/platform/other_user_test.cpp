@@ -27,6 +27,7 @@
 #include <binder/Binder.h>
 #include <binder/BinderServer.h>
 #include <binder/ConnectionLimits.h>
+#include <binder/ExchangeDeadline.h>
 #include <binder/IServiceManager.h>
 #include <binder/Parcel.h>
 #include <binder_private/ServiceManagerProtocol.h>
@@ -499,8 +500,9 @@ TEST_F(OtherUser, LastPagesOfALargeRegistryKeepTheOwnerServed) {
 // test's, ended with the test.
 class ForegroundHost {
 public:
-    ForegroundHost(uid_t user, const std::string& service, const std::string& said) : mSaid(said) {
-        std::vector<std::string> command = testsupport::program_command("servicehost", {service});
+    ForegroundHost(uid_t user, const std::vector<std::string>& services, const std::string& said)
+        : mSaid(said) {
+        std::vector<std::string> command = testsupport::program_command("servicehost", services);
         if (user != 0) {
             command.insert(command.begin(),
                            {"env", "XDG_RUNTIME_DIR=" + testsupport::runtime_dir_of(user)});
@@ -570,9 +572,10 @@ int32_t noticeFrom(uid_t user, const std::string& name) {
     return testsupport::in_child_as(user, [&name, &runtime] {
         setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
         android::sp<android::IServiceManager> manager = android::defaultServiceManager();
-        android::sp<android::IBinder> service =
-            manager != nullptr ? manager->checkService(android::String16(name.c_str())) : nullptr;
-        if (service == nullptr)
+        android::sp<android::IBinder> service;
+        if (manager == nullptr ||
+            manager->checkService(android::String16(name.c_str()), &service) != android::OK ||
+            service == nullptr)
             return 2;
         android::Parcel data, reply;
         data.writeString16(android::String16(name.c_str()));
@@ -608,7 +611,7 @@ TEST_P(TakeoverOfAnAdmittedName, IsToldOnceToTheAdmittedHost) {
     const std::string roots = "Found 1 services:\n0\tfoo: [x.IRoot]\n";
     std::unique_ptr<ForegroundHost> trusted;
     const auto startTrusted = [&trusted] {
-        trusted = std::make_unique<ForegroundHost>(0, "foo=x.IRoot",
+        trusted = std::make_unique<ForegroundHost>(0, std::vector<std::string>{"foo=x.IRoot"},
                                                    testsupport::temp_dir() + "/trusted");
     };
     if (GetParam().duringRestart) {
@@ -619,7 +622,7 @@ TEST_P(TakeoverOfAnAdmittedName, IsToldOnceToTheAdmittedHost) {
         killDaemon("servicemanager");
         startManager(admittedUser);
     }
-    ForegroundHost admitted(kNobody, "foo=x.INobody", testsupport::temp_dir() + "/admitted");
+    ForegroundHost admitted(kNobody, {"foo=x.INobody"}, testsupport::temp_dir() + "/admitted");
     ASSERT_EQ(listedWithin(nobodys), nobodys);
     // A notice to the name's own service from another process of its user,
     // which is all that reaches a host in that user's place.
@@ -662,6 +665,113 @@ INSTANTIATE_TEST_SUITE_P(Table, TakeoverOfAnAdmittedName,
                                                   "manager restarted",
                                                   true}),
                          testsupport::described_name);
+
+// A host held still (SIGSTOP) never answers the notice that its name was
+// taken: the notices after its own wait for one deadline at most, so
+// another admitted host whose name is taken next is told within it.
+TEST_F(OtherUser, ASilentHostHoldsUpTheNextNoticeForOneDeadlineAtMost) {
+    startManager({"--allow-uid", std::to_string(kNobody)});
+    ForegroundHost silent(kNobody, {"quiet=x.INobody"}, testsupport::temp_dir() + "/silent");
+    const std::string quiet = "Found 1 services:\n0\tquiet: [x.INobody]\n";
+    ASSERT_EQ(listedWithin(quiet), quiet);
+    // Its first name is asked for on every look, the second only once a
+    // notice tells of it.
+    ForegroundHost told(kNobody, {"first=x.INobody", "second=x.INobody"},
+                        testsupport::temp_dir() + "/told");
+    const std::string all = quiet.substr(0, 6) + "3" + quiet.substr(7) +
+                            "1\tfirst: [x.INobody]\n2\tsecond: [x.INobody]\n";
+    ASSERT_EQ(listedWithin(all), all);
+    ASSERT_EQ(kill(silent.pid(), SIGSTOP), 0);
+
+    const auto started = std::chrono::steady_clock::now();
+    ForegroundHost trusted(0, {"quiet=x.IRoot", "second=x.IRoot"},
+                           testsupport::temp_dir() + "/trusted");
+    const std::string takenLine =
+        "servicehost: service 'second' was taken over by another registrant; asking again\n";
+    testsupport::wait_until([&] { return told.said() == takenLine; },
+                            android::exchangeDeadline() + std::chrono::seconds(20));
+    EXPECT_EQ(told.said(), takenLine);
+    // Bounds a hang only: the deadline, the trusted host's start, the told
+    // host's next look and a loaded machine's pace.
+    EXPECT_LT(std::chrono::steady_clock::now() - started,
+              android::exchangeDeadline() + std::chrono::seconds(10));
+    kill(silent.pid(), SIGCONT);
+}
+
+// Processes of nobody's, each registering one name and answering its
+// notice with a reply of 2 MiB (large_notice_answerer), until the end.
+class LargeNoticeAnswerers {
+public:
+    explicit LargeNoticeAnswerers(const std::vector<std::string>& names) {
+        if (pipe2(mSaid, O_CLOEXEC) != 0)
+            ADD_FAILURE() << strerror(errno);
+        for (const std::string& name : names) {
+            std::vector<std::string> command = {
+                "env", "XDG_RUNTIME_DIR=" + testsupport::runtime_dir_of(kNobody)};
+            for (const std::string& word :
+                 testsupport::program_command("large_notice_answerer", {name}))
+                command.push_back(word);
+            mPids.push_back(
+                testsupport::spawn_command(testsupport::as_user(kNobody, command), [this] {
+                    if (dup2(mSaid[1], STDOUT_FILENO) < 0)
+                        _exit(127);
+                }));
+        }
+        close(mSaid[1]);
+    }
+    ~LargeNoticeAnswerers() {
+        for (const pid_t pid : mPids) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+        close(mSaid[0]);
+    }
+    LargeNoticeAnswerers(const LargeNoticeAnswerers&) = delete;
+    LargeNoticeAnswerers& operator=(const LargeNoticeAnswerers&) = delete;
+
+    // How many said what, one each, in time.
+    size_t said(char what) const {
+        size_t count = 0;
+        while (count < mPids.size()) {
+            pollfd one{mSaid[0], POLLIN, 0};
+            char byte = 0;
+            if (poll(&one, 1, 20000) != 1 || read(mSaid[0], &byte, 1) != 1 || byte != what)
+                break;
+            ++count;
+        }
+        return count;
+    }
+
+private:
+    int mSaid[2] = {-1, -1};
+    std::vector<pid_t> mPids;
+};
+
+// Admitted processes that each answer their notice with a reply of 2 MiB
+// leave the manager none of it: a connection's receive buffer goes back
+// after a large reply, so its cache of connections holds little.
+TEST_F(OtherUser, LargeNoticeRepliesAreNotKept) {
+    SKIP_ON_BINDER_DRIVER();
+    constexpr size_t kAnswering = 32;
+    constexpr size_t kMostKiB = 16 * 1024;
+    startManager({"--allow-uid", std::to_string(kNobody)});
+    std::vector<std::string> names, takers;
+    for (size_t i = 0; i < kAnswering; ++i) {
+        names.push_back("large" + std::to_string(i));
+        takers.push_back(names.back() + "=x.IRoot");
+    }
+    LargeNoticeAnswerers answerers(names);
+    ASSERT_EQ(answerers.said('r'), kAnswering);
+
+    ForegroundHost trusted(0, takers, testsupport::temp_dir() + "/trusted");
+    EXPECT_EQ(answerers.said('a'), kAnswering);
+    if (!sizesAreTheDaemons())
+        return;
+    const pid_t manager = daemonPid("servicemanager");
+    testsupport::wait_until([&] { return testsupport::resident_size(manager).now_kib < kMostKiB; },
+                            std::chrono::seconds(10));
+    EXPECT_LT(testsupport::resident_size(manager).now_kib, kMostKiB);
+}
 
 }  // namespace registry
 

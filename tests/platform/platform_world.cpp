@@ -58,6 +58,15 @@ android::sp<android::IServiceManager> manager() {
     return sm;
 }
 
+android::sp<android::IBinder> checked(const std::string& name) {
+    android::sp<android::IBinder> service;
+    android::sp<android::IServiceManager> sm = manager();
+    if (sm != nullptr) {
+        EXPECT_EQ(sm->checkService(android::String16(name.c_str()), &service), android::OK) << name;
+    }
+    return service;
+}
+
 std::vector<std::string> listedNames() {
     std::vector<std::string> names;
     android::sp<android::IServiceManager> sm = manager();

@@ -33,6 +33,9 @@ void killDaemon(const std::string& program);
 
 // The manager, failing the test when none is reachable.
 android::sp<android::IServiceManager> manager();
+// The service registered under name, null when none is; fails the test when
+// the manager could not be asked.
+android::sp<android::IBinder> checked(const std::string& name);
 
 std::vector<std::string> listedNames();
 

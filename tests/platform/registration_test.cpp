@@ -287,7 +287,7 @@ android::status_t callEcho(const sp<IBinder>& binder) {
 TEST(ManagerRestart, HostsRegisterAgainAndServeTheirClientsMeanwhile) {
     startManager();
     startHost({"a=x.IA", "b=x.IB"});
-    sp<IBinder> a = manager()->checkService(String16("a"));
+    sp<IBinder> a = checked("a");
     ASSERT_NE(a, nullptr);
     killDaemon("servicemanager");
     EXPECT_EQ(callEcho(a), android::OK);
@@ -300,7 +300,7 @@ TEST(ManagerRestart, HostsRegisterAgainAndServeTheirClientsMeanwhile) {
         },
         std::chrono::seconds(10)));
     EXPECT_EQ(callEcho(a), android::OK);
-    sp<IBinder> again = manager()->checkService(String16("a"));
+    sp<IBinder> again = checked("a");
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(callEcho(again), android::OK);
 }
@@ -323,7 +323,7 @@ TEST(ManagerRestart, AHostHeldStillMeanwhileRegistersAgainOnceItGoesOn) {
             return listedNames() == std::vector<std::string>{"a", "b"};
         },
         std::chrono::seconds(10)));
-    sp<IBinder> again = manager()->checkService(String16("a"));
+    sp<IBinder> again = checked("a");
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(callEcho(again), android::OK);
 }

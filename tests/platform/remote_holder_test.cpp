@@ -158,7 +158,7 @@ TEST(RemoteHolder, AClientKeepsADroppedServiceAfterTheManagerLetsGo) {
     close(told[1]);
     EXPECT_EQ(nextByte(told[0], std::chrono::seconds(20)), 'r') << "the host did not register";
 
-    android::sp<android::IBinder> held = manager()->checkService(android::String16("d"));
+    android::sp<android::IBinder> held = checked("d");
     ASSERT_NE(held, nullptr);
     killDaemon("servicemanager");
     // Time for the host to see the manager's end, which must not end the

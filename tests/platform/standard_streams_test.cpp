@@ -44,9 +44,10 @@ TEST(ClosedStandardStreams, TakeNoDescriptorOfTheLibrary) {
             android::sp<android::IServiceManager> manager = android::defaultServiceManager();
             if (manager == nullptr)
                 return 2;
-            android::sp<android::IBinder> service = manager->checkService(android::String16("a"));
+            android::sp<android::IBinder> service;
             android::Parcel data, reply;
-            if (service == nullptr || service->transact(1, data, &reply) != android::OK)
+            if (manager->checkService(android::String16("a"), &service) != android::OK ||
+                service == nullptr || service->transact(1, data, &reply) != android::OK)
                 return 3;
             std::unique_ptr<android::BinderServer> server;
             std::string problem;
@@ -105,7 +106,7 @@ TEST(ClosedStandardStreams, TakeNoDescriptorOfACaller) {
     close(ready[0]);
     int32_t number = -2;
     if (serving) {
-        android::sp<android::IBinder> probe = manager()->checkService(android::String16("probe"));
+        android::sp<android::IBinder> probe = checked("probe");
         android::Parcel data, reply;
         if (probe != nullptr && probe->transact(1, data, &reply) == android::OK)
             number = reply.readInt32();

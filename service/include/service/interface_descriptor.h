@@ -6,7 +6,8 @@
 namespace service {
 
 // The interface descriptor that binder reports, or an empty string when the
-// binder is null or the query fails.
+// binder is null or the query fails or is not answered within
+// android::exchangeDeadline().
 android::String16 query_interface_descriptor(const android::sp<android::IBinder>& binder);
 
 }  // namespace service

@@ -174,7 +174,11 @@ void Registrar::checkHeldNames() {
         first = false;
         if (!asked)
             continue;
-        const sp<IBinder> found = mRegisteredWith->checkService(String16(service.name.c_str()));
+        sp<IBinder> found;
+        // A manager that could not be asked says nothing of the names: the
+        // next look asks again.
+        if (mRegisteredWith->checkService(String16(service.name.c_str()), &found) != OK)
+            return;
         // None: this manager has none of the names.
         if (found == nullptr) {
             forgetRegistrations();

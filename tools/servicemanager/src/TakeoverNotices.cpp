@@ -7,6 +7,7 @@
 #include <thread>
 #include <utility>
 
+#include <binder/ExchangeDeadline.h>
 #include <binder/Parcel.h>
 #include <binder_private/ServiceManagerProtocol.h>
 #include <utils/String16.h>
@@ -63,10 +64,13 @@ void TakeoverNotices::sendAll(const std::shared_ptr<Shared>& shared) {
         lock.unlock();
         Parcel data;
         data.writeString16(String16(name.data(), name.size()));
-        // One-way where the transport can: a registrant that answers with a
-        // large reply, or never, holds none of the manager's buffer.
-        replaced->transact(service_manager_protocol::kNameTakenOver, data, nullptr,
-                           IBinder::FLAG_ONEWAY);
+        // One-way where the transport can, so that a registrant that answers
+        // with a large reply holds none of the manager's buffer; where it
+        // cannot, one that never answers holds up the notices after its own
+        // for one deadline at most.
+        Parcel reply;
+        replaced->transactWithin(exchangeDeadline(), service_manager_protocol::kNameTakenOver, data,
+                                 &reply, IBinder::FLAG_ONEWAY);
         replaced = nullptr;
         lock.lock();
     }

@@ -9,9 +9,10 @@ namespace android {
 
 // Tells the binder a name pointed at, once, that a trusted registrant has
 // taken the name over (service_manager_protocol::kNameTakenOver). The
-// notices go out one at a time from a thread of their own: a registrant
-// that is slow to answer, or never answers, holds up the notices after its
-// own, never the manager's loop. Past kMostWaiting notices waiting, more
+// notices go out one at a time from a thread of their own, each answered
+// within exchangeDeadline() or given up: a registrant that is slow to answer,
+// or never answers, holds up the notices after its own for that long at
+// most, never the manager's loop. Past kMostWaiting notices waiting, more
 // are dropped.
 class TakeoverNotices {
 public:

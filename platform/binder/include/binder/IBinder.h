@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 #include <binder/CallingPeer.h>
@@ -38,6 +39,13 @@ public:
     // answer. Returns 0 on success, a negative status otherwise.
     virtual status_t transact(uint32_t code, const Parcel& data, Parcel* reply,
                               uint32_t flags = 0) = 0;
+    // The same for an exchange that must be answered within within (see
+    // exchangeDeadline()): past it, -ETIMEDOUT with reply empty, and the late
+    // answer, should it come, is dropped. With FLAG_ONEWAY, a transport that
+    // can do without a reply waits for none. A local object answers it as
+    // transact() does.
+    virtual status_t transactWithin(std::chrono::milliseconds within, uint32_t code,
+                                    const Parcel& data, Parcel* reply, uint32_t flags = 0);
 
     // This object when it lives in this process, null for a proxy.
     virtual BBinder* localBinder() { return nullptr; }

@@ -14,8 +14,13 @@ namespace android {
 // The registry of named services.
 class ANDROID_API IServiceManager : public RefBase {
 public:
-    // The service registered under name, or null when none is.
-    virtual sp<IBinder> checkService(const String16& name) const = 0;
+    // Each operation is answered within exchangeDeadline() (ExchangeDeadline.h)
+    // or fails with -ETIMEDOUT.
+
+    // Sets service to the service registered under name, or null when none
+    // is. A manager that could not be asked leaves it null and the
+    // transport's status is returned: never a null that passes for "none".
+    virtual status_t checkService(const String16& name, sp<IBinder>* service) const = 0;
     // Sets names to the registered names, in the manager's order. A manager
     // lost on the way, or a page that cannot be read, fails the whole list:
     // names is left empty and the transport's status returned.

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -15,16 +14,6 @@ namespace android::service_manager_protocol {
 
 // The object that answers them, in the manager's process.
 constexpr uint32_t kManagerObject = 0;
-
-// How long a manager reached at connect may take to answer its ping before
-// it counts as none: far beyond a working manager's answer, even a flooded
-// one's, and short enough that a socket that accepts and never answers
-// holds no one up. A sanitizer makes every process many times slower.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr std::chrono::milliseconds kPingDeadline{20000};
-#else
-constexpr std::chrono::milliseconds kPingDeadline{2000};
-#endif
 
 enum Code : uint32_t {
     // data: s16 name. reply: the binder registered under name, or null.

@@ -1,5 +1,6 @@
 #include <binder/IServiceManager.h>
 
+#include <binder/ExchangeDeadline.h>
 #include <binder/Parcel.h>
 
 #include <cerrno>
@@ -20,12 +21,13 @@ sp<IServiceManager>* gManager = new sp<IServiceManager>;
 // The manager's object, watched for the manager going away.
 ObjectRef gManagerRef;
 
-// Whether the peer answers a ping as a manager, in time (the transport
-// bounds a manager's first exchange): a socket that accepts and hangs up or
-// never answers, or a process serving something else, is no manager.
+// Whether the peer answers a ping as a manager, in time: a socket that
+// accepts and hangs up or never answers, or a process serving something
+// else, is no manager.
 bool answersAsManager(const sp<IBinder>& manager) {
     Parcel data, reply;
-    return manager->transact(IBinder::PING_TRANSACTION, data, &reply) == OK;
+    return manager->transactWithin(exchangeDeadline(), IBinder::PING_TRANSACTION, data, &reply) ==
+           OK;
 }
 
 }  // namespace

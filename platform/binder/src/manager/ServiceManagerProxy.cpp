@@ -4,6 +4,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include <binder/ExchangeDeadline.h>
 #include <binder/Parcel.h>
 #include <binder_private/ServiceManagerProtocol.h>
 
@@ -11,12 +12,21 @@ namespace android {
 
 namespace protocol = service_manager_protocol;
 
-sp<IBinder> ServiceManagerProxy::checkService(const String16& name) const {
+status_t ServiceManagerProxy::ask(uint32_t code, const Parcel& data, Parcel* reply) const {
+    return mManager->transactWithin(exchangeDeadline(), code, data, reply);
+}
+
+status_t ServiceManagerProxy::checkService(const String16& name, sp<IBinder>* service) const {
+    *service = nullptr;
     Parcel data, reply;
     data.writeString16(name);
-    if (mManager->transact(protocol::kCheckService, data, &reply) != OK)
-        return nullptr;
-    return reply.readStrongBinder();
+    status_t status = ask(protocol::kCheckService, data, &reply);
+    // A reply that holds no binder, not even a null one, is no answer.
+    if (status == OK)
+        status = reply.readStrongBinder(service);
+    if (status != OK)
+        *service = nullptr;
+    return status;
 }
 
 status_t ServiceManagerProxy::listServices(Vector<String16>* names) {
@@ -33,7 +43,7 @@ status_t ServiceManagerProxy::listServices(Vector<String16>* names) {
         protocol::writeCursor(&data, cursor);
         int32_t more = 0;
         uint64_t next = 0;
-        status_t status = mManager->transact(protocol::kListServices, data, &reply);
+        status_t status = ask(protocol::kListServices, data, &reply);
         if (status == OK)
             status = reply.readInt32(&more);
         if (status == OK)
@@ -60,7 +70,7 @@ status_t ServiceManagerProxy::addService(const String16& name, const sp<IBinder>
     status_t status = data.writeStrongBinder(service);
     if (status != OK)
         return status;
-    return mManager->transact(protocol::kAddService, data, &reply);
+    return ask(protocol::kAddService, data, &reply);
 }
 
 status_t ServiceManagerProxy::removeOwnServices() {

@@ -4,6 +4,13 @@
 
 namespace android {
 
+// A local object, or a binder of a kind no transport carries: nothing to
+// leave behind, so no deadline to keep.
+status_t IBinder::transactWithin(std::chrono::milliseconds /*within*/, uint32_t code,
+                                 const Parcel& data, Parcel* reply, uint32_t flags) {
+    return transact(code, data, reply, flags);
+}
+
 BBinder::~BBinder() {
     ObjectTable::instance().forget(this);
 }

@@ -14,6 +14,8 @@ public:
 
     status_t transact(uint32_t code, const Parcel& data, Parcel* reply,
                       uint32_t flags = 0) override;
+    status_t transactWithin(std::chrono::milliseconds within, uint32_t code, const Parcel& data,
+                            Parcel* reply, uint32_t flags = 0) override;
 
     const ObjectRef& ref() const { return mRef; }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -34,6 +35,13 @@ public:
     // where the transport can do without one.
     virtual status_t transact(const ObjectRef& to, uint32_t code, const Parcel& data, Parcel* reply,
                               uint32_t flags) = 0;
+    // The same, answered within within: past it, -ETIMEDOUT with reply
+    // empty; the late answer is dropped and leaves nothing behind that
+    // lasts. A one-way transaction where the transport does without a reply
+    // waits for none.
+    virtual status_t transactWithin(const ObjectRef& to, uint32_t code, const Parcel& data,
+                                    Parcel* reply, uint32_t flags,
+                                    std::chrono::milliseconds within) = 0;
 
     // A proxy holds a strong reference on its object for as long as it
     // lives: taken when it is made (or the one its object's process took
@@ -45,9 +53,7 @@ public:
     virtual bool isGone(const ObjectRef& ref) = 0;
 
     // The service manager's object, reached anew: -ECONNREFUSED when no
-    // manager answers, another negative errno when the system failed. The
-    // first transaction to it, the caller's ping, fails (DEAD_OBJECT) unless
-    // answered within service_manager_protocol::kPingDeadline.
+    // manager answers, another negative errno when the system failed.
     virtual status_t manager(ObjectRef* out) = 0;
     // Why the manager's last ping failed, in a few words, when there is
     // more to say than that none answered; empty otherwise.

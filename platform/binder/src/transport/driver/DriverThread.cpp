@@ -12,10 +12,10 @@
 #include <thread>
 
 #include <binder/ConnectionLimits.h>
-#include <binder_private/ServiceManagerProtocol.h>
+#include <binder/ExchangeDeadline.h>
 
+#include "transport/driver/BoundedExchange.h"
 #include "transport/driver/DriverParcel.h"
-#include "transport/driver/DriverPing.h"
 #include "transport/driver/DriverProcess.h"
 #include "transport/driver/DriverTransport.h"
 #include "transport/socket/CurrentProcess.h"
@@ -34,10 +34,8 @@ binder_uintptr_t driverPointer(const void* pointer) {
 // Enough for several return commands at once; the largest is a transaction.
 constexpr size_t kReadSize = 256;
 
-// How long a request is sent again while the receiver's buffer has no room
-// for it, and the pauses between: short at first, since a busy receiver
-// frees room as it reads.
-constexpr auto kRoomDeadline = service_manager_protocol::kPingDeadline;
+// The pauses between sends of a request while the receiver's buffer has no
+// room for it: short at first, since a busy receiver frees room as it reads.
 constexpr auto kFirstRoomPause = std::chrono::microseconds(500);
 constexpr auto kLongestRoomPause = std::chrono::microseconds(8000);
 
@@ -201,11 +199,12 @@ status_t DriverThread::transact(uint32_t handle, uint32_t code, const Parcel& da
 
     // The receiver's buffer holds every request sent to it until it has read
     // it, so other senders can keep it full for a while: a request the
-    // driver could not place there is sent again, within the ping deadline.
+    // driver could not place there is sent again, within the exchange
+    // deadline.
     status_t status = exchange(transaction, reply);
     if (!mNoRoom)
         return status;
-    const auto deadline = std::chrono::steady_clock::now() + kRoomDeadline;
+    const auto deadline = std::chrono::steady_clock::now() + exchangeDeadline();
     for (auto pause = kFirstRoomPause;
          mNoRoom && std::chrono::steady_clock::now() + pause <= deadline;
          pause = std::min(pause * 2, kLongestRoomPause)) {
@@ -434,14 +433,17 @@ status_t DriverThread::becomeContextManager(binder_uintptr_t cookie) {
     // finished releasing it, soon after; one that answers a ping is alive;
     // one that does not answer within the ping deadline holds it for good.
     constexpr auto kPause = std::chrono::milliseconds(20);
-    const auto deadline =
-        std::chrono::steady_clock::now() + service_manager_protocol::kPingDeadline;
+    const auto deadline = std::chrono::steady_clock::now() + exchangeDeadline();
     for (;;) {
         const status_t status = mProcess.becomeContextManager(cookie);
         if (status != ALREADY_EXISTS)
             return status;
-        uid_t replier = 0;
-        const status_t answered = pingManagerWithin(deadline, &replier);
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        Parcel none, reply;
+        const status_t answered =
+            left.count() > 0 ? bounded_exchange::transact(0, kPingTransaction, none, &reply, left)
+                             : -ETIMEDOUT;
         if (answered == OK)
             return ALREADY_EXISTS;
         if (answered == -ETIMEDOUT || std::chrono::steady_clock::now() + kPause > deadline)

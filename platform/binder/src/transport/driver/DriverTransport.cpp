@@ -8,11 +8,11 @@
 #include <chrono>
 
 #include <binder/CallingPeer.h>
-#include <binder_private/ServiceManagerProtocol.h>
+#include <binder/ExchangeDeadline.h>
 #include <binder_private/TrustedUsers.h>
 
 #include <utils/Descriptor.h>
-#include "transport/driver/DriverPing.h"
+#include "transport/driver/BoundedExchange.h"
 #include "transport/driver/DriverProcess.h"
 #include "transport/driver/DriverThread.h"
 #include "transport/socket/CurrentProcess.h"
@@ -24,8 +24,6 @@ namespace {
 // Handle 0 names the context manager in every process; the driver sends it
 // to whichever process is the manager at the time, so it needs no reference.
 constexpr uint32_t kContextManager = 0;
-
-using service_manager_protocol::kPingDeadline;
 
 }  // namespace
 
@@ -45,19 +43,34 @@ status_t DriverTransport::transact(const ObjectRef& to, uint32_t code, const Par
     if (to.object == kContextManager && code == kPingTransaction) {
         if (reply != nullptr)
             reply->freeData();
-        return pingManager();
+        return pingManager(exchangeDeadline());
     }
     return thread->transact(to.object, code, data, reply, flags);
 }
 
-status_t DriverTransport::pingManager() {
+status_t DriverTransport::transactWithin(const ObjectRef& to, uint32_t code, const Parcel& data,
+                                         Parcel* reply, uint32_t flags,
+                                         std::chrono::milliseconds within) {
+    // A one-way transaction is queued for its object at once.
+    if (DriverThread::current() == nullptr || to.process != 0 || (flags & TF_ONE_WAY) != 0)
+        return transact(to, code, data, reply, flags);
+    if (to.object == kContextManager && code == kPingTransaction) {
+        if (reply != nullptr)
+            reply->freeData();
+        return pingManager(within);
+    }
+    return bounded_exchange::transact(to.object, code, data, reply, within);
+}
+
+status_t DriverTransport::pingManager(std::chrono::milliseconds within) {
     uid_t replier = 0;
-    const status_t status =
-        pingManagerWithin(std::chrono::steady_clock::now() + kPingDeadline, &replier);
+    Parcel none, reply;
+    const status_t status = bounded_exchange::transact(kContextManager, kPingTransaction, none,
+                                                       &reply, within, &replier);
     std::string problem;
     if (status == -ETIMEDOUT)
         problem = "the manager on " + mProcess->path() + " did not answer within " +
-                  std::to_string(kPingDeadline.count() / 1000) + " s";
+                  std::to_string(within.count() / 1000) + " s";
     else if (status == OK && !isTrustedUser(replier, geteuid()))
         problem = "the manager on " + mProcess->path() + " runs as uid " + std::to_string(replier);
     {
@@ -86,7 +99,7 @@ bool DriverTransport::isGone(const ObjectRef& ref) {
     // The manager: a new one may have taken handle 0 since; a ping tells.
     if (ref.process == 0 && ref.object == kContextManager) {
         Parcel none, reply;
-        return transact(ref, kPingTransaction, none, &reply, 0) != OK;
+        return transactWithin(ref, kPingTransaction, none, &reply, 0, exchangeDeadline()) != OK;
     }
     return false;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <mutex>
 #include <string>
 
@@ -22,6 +23,8 @@ public:
 
     status_t transact(const ObjectRef& to, uint32_t code, const Parcel& data, Parcel* reply,
                       uint32_t flags) override;
+    status_t transactWithin(const ObjectRef& to, uint32_t code, const Parcel& data, Parcel* reply,
+                            uint32_t flags, std::chrono::milliseconds within) override;
     void acquire(const ObjectRef& ref) override;
     void release(const ObjectRef& ref) override;
     bool isGone(const ObjectRef& ref) override;
@@ -34,7 +37,6 @@ public:
     status_t callerProcess(UniqueFd* out) override;
     ProcessBinding processBinding() override { return ProcessBinding::WaitingSender; }
 
-    // The device, or null when it could not be used.
     // Why the last ping of the manager failed, when it was answered by a
     // user this process does not trust (see isTrustedUser()) or not in time.
     std::string managerProblem() override;
@@ -44,10 +46,10 @@ public:
     const std::string& problem() const { return mProblem; }
 
 private:
-    // The caller's ping of the manager, within the ping deadline: a process
+    // The caller's ping of the manager, answered within within: a process
     // of a user other than root or this one's that became the context
     // manager answers as none.
-    status_t pingManager();
+    status_t pingManager(std::chrono::milliseconds within);
 
     const DriverProcess* const mProcess;
     const status_t mStatus;

@@ -5,16 +5,19 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <utility>
 #include <vector>
 
+#include <binder/ExchangeDeadline.h>
 #include <binder_private/TrustedUsers.h>
 #include <utils/Descriptor.h>
 #include <utils/StatusText.h>
@@ -46,6 +49,14 @@ status_t fill(const Place& place, const std::string& name, sockaddr_un* out) {
     return OK;
 }
 
+// Bounds each wait of a send, and of a connect, on socket to limit; zero
+// lets them wait for as long as they must.
+int limitSends(int socket, std::chrono::milliseconds limit) {
+    const timeval wait{static_cast<time_t>(limit.count() / 1000),
+                       static_cast<suseconds_t>(limit.count() % 1000 * 1000)};
+    return setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+}
+
 // A connected socket to name in place, in out; without waitForRoom,
 // -EAGAIN rather than a wait when the listener's queue is full.
 status_t connectIn(const Place& place, const std::string& name, UniqueFd* out,
@@ -67,11 +78,20 @@ status_t connectIn(const Place& place, const std::string& name, UniqueFd* out,
     const int on = 1;
     if (setsockopt(fd.get(), SOL_SOCKET, SO_PASSCRED, &on, sizeof on) < 0)
         return -errno;
+    // A listener that accepts nothing (a process held still) lets connects
+    // wait once its queue is full: each waits exchangeDeadline() at most,
+    // then fails with -ETIMEDOUT. Its sends wait as long as they must.
+    if (limitSends(fd.get(), exchangeDeadline()) < 0)
+        return -errno;
     int result;
     do {
         result = connect(fd.get(), reinterpret_cast<sockaddr*>(&sa), sizeof sa);
     } while (result < 0 && errno == EINTR);
+    if (result < 0 && errno == EAGAIN)
+        return waitForRoom ? -ETIMEDOUT : -EAGAIN;
     if (result < 0)
+        return -errno;
+    if (limitSends(fd.get(), std::chrono::milliseconds{0}) < 0)
         return -errno;
     // A connected Unix socket is connected at once: the rest blocks as usual.
     if (!waitForRoom && fcntl(fd.get(), F_SETFL, 0) != 0)

@@ -18,7 +18,8 @@ std::string processName(pid_t pid);
 
 // A blocking, connected stream socket, in out, to a service manager run by
 // root or by this process's user, from the first place where one answers;
-// otherwise a negative errno (-ECONNREFUSED when none does).
+// otherwise a negative errno (-ECONNREFUSED when none does, -ETIMEDOUT when
+// a connect waited exchangeDeadline() for a listener that accepts nothing).
 status_t connectToManager(UniqueFd* out);
 // The same for the serving process pid, which must be the one answering;
 // without waitForRoom, -EAGAIN rather than a wait for room in a full queue.

@@ -2,10 +2,10 @@
 
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -14,23 +14,23 @@
 namespace android {
 
 namespace {
-// Big enough that a usual reply arrives in one read.
+// Big enough that a usual reply arrives in one read; what a connection kept
+// in a cache holds between transactions.
 constexpr size_t kFirstRead = 64 * 1024;
 
-// Bounds each send and receive on socket to limit; zero lets them wait for
-// as long as they must.
-void limitWaits(int socket, std::chrono::milliseconds limit) {
-    const timeval wait{static_cast<time_t>(limit.count() / 1000),
-                       static_cast<suseconds_t>(limit.count() % 1000 * 1000)};
-    setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
-    setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+bool bounded(Connection::Clock::time_point deadline) {
+    return deadline != Connection::kNoDeadline;
+}
+
+// With a deadline, the socket's calls never wait: waitUntilReady() does.
+int waitFlags(Connection::Clock::time_point deadline) {
+    return bounded(deadline) ? MSG_DONTWAIT : 0;
 }
 
 }  // namespace
 
-std::shared_ptr<Connection> Connection::open(UniqueFd fd,
-                                             std::chrono::milliseconds firstExchangeWithin) {
-    return std::shared_ptr<Connection>(new Connection(std::move(fd), firstExchangeWithin));
+std::shared_ptr<Connection> Connection::open(UniqueFd fd) {
+    return std::shared_ptr<Connection>(new Connection(std::move(fd)));
 }
 
 bool Connection::peerGone() const {
@@ -40,31 +40,26 @@ bool Connection::peerGone() const {
 }
 
 status_t Connection::transact(uint32_t objectId, uint32_t code, const Parcel& data, Parcel* reply,
-                              uint32_t flags) {
+                              uint32_t flags, Clock::time_point deadline) {
     Parcel discarded;
     if (reply == nullptr)
         reply = &discarded;
     reply->freeData();
     if (data.dataSize() > kMaxPayloadSize)
         return FAILED_TRANSACTION;
-    std::lock_guard<std::mutex> lock(mLock);
-    if (mBroken.load())
-        return DEAD_OBJECT;
-    if (mFirstExchangeWithin.count() == 0)
-        return exchange(objectId, code, data, reply, flags);
-    limitWaits(mFd.get(), mFirstExchangeWithin);
-    const status_t status = exchange(objectId, code, data, reply, flags);
-    limitWaits(mFd.get(), std::chrono::milliseconds{0});
-    mFirstExchangeWithin = std::chrono::milliseconds{0};
-    return status;
-}
-
-status_t Connection::exchange(uint32_t objectId, uint32_t code, const Parcel& data, Parcel* reply,
-                              uint32_t flags) {
-    status_t status = send(objectId, code, data, flags);
+    // A transaction waiting its turn behind one that hangs keeps its deadline.
+    if (!takeTurn(deadline))
+        return -ETIMEDOUT;
+    status_t status = mBroken.load() ? DEAD_OBJECT : send(objectId, code, data, flags, deadline);
     if (status == OK)
-        status = dropPostedReplies();
-    return status == OK ? receive(reply) : status;
+        status = dropPostedReplies(deadline);
+    if (status == OK)
+        status = receive(reply, deadline);
+    // What a large reply needed goes back at once.
+    if (mBuffer.size() > kFirstRead)
+        std::vector<uint8_t>(kFirstRead).swap(mBuffer);
+    endTurn();
+    return status;
 }
 
 status_t Connection::post(uint32_t objectId, uint32_t code) {
@@ -75,8 +70,8 @@ status_t Connection::post(uint32_t objectId, uint32_t code) {
     fields.code = code;
     frame::encodeHeader(fields, header);
     // Nor for a transaction under way, which may wait on its reply.
-    std::unique_lock<std::mutex> lock(mLock, std::try_to_lock);
-    if (!lock.owns_lock())
+    std::lock_guard<std::mutex> lock(mLock);
+    if (mInTurn)
         return -EAGAIN;
     if (mBroken.load())
         return DEAD_OBJECT;
@@ -93,14 +88,19 @@ status_t Connection::post(uint32_t objectId, uint32_t code) {
     return OK;
 }
 
-status_t Connection::dropPostedReplies() {
+status_t Connection::dropPostedReplies(Clock::time_point deadline) {
     for (; mPostedReplies > 0; --mPostedReplies) {
         uint8_t header[frame::kHeaderSize];
         frame::Header fields;
         size_t have = 0;
         while (have < sizeof header) {
-            const ssize_t n = recv(mFd.get(), header + have, sizeof header - have, 0);
-            if (n < 0 && errno == EINTR)
+            if (bounded(deadline)) {
+                if (const status_t status = waitUntilReady(POLLIN, deadline); status != OK)
+                    return status;
+            }
+            const ssize_t n =
+                recv(mFd.get(), header + have, sizeof header - have, waitFlags(deadline));
+            if (n < 0 && (errno == EINTR || errno == EAGAIN))
                 continue;
             if (n <= 0)
                 return transportFailure(DEAD_OBJECT);
@@ -113,6 +113,40 @@ status_t Connection::dropPostedReplies() {
     return OK;
 }
 
+bool Connection::takeTurn(Clock::time_point deadline) {
+    std::unique_lock<std::mutex> lock(mLock);
+    const auto turnFree = [this] { return !mInTurn; };
+    if (!bounded(deadline))
+        mTurnEnded.wait(lock, turnFree);
+    else if (!mTurnEnded.wait_until(lock, deadline, turnFree))
+        return false;
+    mInTurn = true;
+    return true;
+}
+
+void Connection::endTurn() {
+    {
+        std::lock_guard<std::mutex> lock(mLock);
+        mInTurn = false;
+    }
+    mTurnEnded.notify_one();
+}
+
+status_t Connection::waitUntilReady(short events, Clock::time_point deadline) {
+    for (;;) {
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0)
+            return transportFailure(-ETIMEDOUT);
+        pollfd ready{mFd.get(), events, 0};
+        const int n = poll(&ready, 1, static_cast<int>(std::min<int64_t>(left, INT32_MAX)));
+        if (n > 0)
+            return OK;
+        if (n < 0 && errno != EINTR)
+            return transportFailure(DEAD_OBJECT);
+    }
+}
+
 status_t Connection::transportFailure(status_t status) {
     // The stream stands at an unknown point: it cannot carry another
     // transaction.
@@ -120,7 +154,8 @@ status_t Connection::transportFailure(status_t status) {
     return status;
 }
 
-status_t Connection::send(uint32_t objectId, uint32_t code, const Parcel& data, uint32_t flags) {
+status_t Connection::send(uint32_t objectId, uint32_t code, const Parcel& data, uint32_t flags,
+                          Clock::time_point deadline) {
     uint8_t header[frame::kHeaderSize];
     frame::Header fields;
     fields.kind = frame::Kind::Request;
@@ -137,9 +172,14 @@ status_t Connection::send(uint32_t objectId, uint32_t code, const Parcel& data, 
     message.msg_iov = parts;
     message.msg_iovlen = data.dataSize() > 0 ? 2 : 1;
     while (message.msg_iovlen > 0) {
-        ssize_t n = sendmsg(mFd.get(), &message, MSG_NOSIGNAL);
+        ssize_t n = sendmsg(mFd.get(), &message, MSG_NOSIGNAL | waitFlags(deadline));
         if (n < 0 && errno == EINTR)
             continue;
+        if (n < 0 && errno == EAGAIN) {
+            if (const status_t status = waitUntilReady(POLLOUT, deadline); status != OK)
+                return status;
+            continue;
+        }
         if (n < 0)
             return transportFailure(DEAD_OBJECT);
         auto sent = static_cast<size_t>(n);
@@ -156,7 +196,7 @@ status_t Connection::send(uint32_t objectId, uint32_t code, const Parcel& data, 
     return OK;
 }
 
-status_t Connection::receive(Parcel* reply) {
+status_t Connection::receive(Parcel* reply, Clock::time_point deadline) {
     if (mBuffer.size() < kFirstRead)
         mBuffer.resize(kFirstRead);
     size_t have = 0;
@@ -164,8 +204,15 @@ status_t Connection::receive(Parcel* reply) {
     frame::Header header;
     bool headerRead = false;
     while (have < want) {
-        ssize_t n = recv(mFd.get(), mBuffer.data() + have, mBuffer.size() - have, 0);
-        if (n < 0 && errno == EINTR)
+        // A reply is seldom there at once: waited for first, so that a
+        // bounded read costs one call more than a blocking one, not two.
+        if (bounded(deadline)) {
+            if (const status_t status = waitUntilReady(POLLIN, deadline); status != OK)
+                return status;
+        }
+        ssize_t n =
+            recv(mFd.get(), mBuffer.data() + have, mBuffer.size() - have, waitFlags(deadline));
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         if (n <= 0)
             return transportFailure(DEAD_OBJECT);

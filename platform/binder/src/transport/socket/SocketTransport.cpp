@@ -34,6 +34,18 @@ std::shared_ptr<Connection> SocketTransport::managerConnection(const ObjectRef& 
 
 status_t SocketTransport::transact(const ObjectRef& to, uint32_t code, const Parcel& data,
                                    Parcel* reply, uint32_t flags) {
+    return exchange(to, code, data, reply, flags, Connection::kNoDeadline);
+}
+
+status_t SocketTransport::transactWithin(const ObjectRef& to, uint32_t code, const Parcel& data,
+                                         Parcel* reply, uint32_t flags,
+                                         std::chrono::milliseconds within) {
+    return exchange(to, code, data, reply, flags, Connection::Clock::now() + within);
+}
+
+status_t SocketTransport::exchange(const ObjectRef& to, uint32_t code, const Parcel& data,
+                                   Parcel* reply, uint32_t flags,
+                                   std::chrono::steady_clock::time_point deadline) {
     std::shared_ptr<Connection> connection = managerConnection(to);
     if (!connection)
         connection = ConnectionCache::instance().get(static_cast<pid_t>(to.process));
@@ -43,7 +55,7 @@ status_t SocketTransport::transact(const ObjectRef& to, uint32_t code, const Par
         return DEAD_OBJECT;
     }
     handOff(data, static_cast<pid_t>(to.process));
-    const status_t status = connection->transact(to.object, code, data, reply, flags);
+    const status_t status = connection->transact(to.object, code, data, reply, flags, deadline);
     if (status == OK && reply != nullptr)
         adopt(*reply, static_cast<pid_t>(to.process));
     return status;
@@ -155,10 +167,7 @@ status_t SocketTransport::manager(ObjectRef* out) {
         return -errno;
     std::lock_guard<std::mutex> lock(mLock);
     mManager = {static_cast<uint32_t>(peer.pid), service_manager_protocol::kManagerObject};
-    // Its first exchange is the caller's ping: a socket that accepts and
-    // never answers holds no one up for longer than the ping's deadline.
-    mManagerConnection =
-        Connection::open(std::move(socket), service_manager_protocol::kPingDeadline);
+    mManagerConnection = Connection::open(std::move(socket));
     *out = mManager;
     return OK;
 }

@@ -22,6 +22,8 @@ class SocketTransport : public Transport {
 public:
     status_t transact(const ObjectRef& to, uint32_t code, const Parcel& data, Parcel* reply,
                       uint32_t flags) override;
+    status_t transactWithin(const ObjectRef& to, uint32_t code, const Parcel& data, Parcel* reply,
+                            uint32_t flags, std::chrono::milliseconds within) override;
     void acquire(const ObjectRef& ref) override;
     void release(const ObjectRef& ref) override;
     bool isGone(const ObjectRef& ref) override;
@@ -53,6 +55,8 @@ private:
     void adopt(const Parcel& parcel, pid_t from);
     // Tells the process that serves ref of a reference taken or given back.
     static void post(const ObjectRef& ref, uint32_t code);
+    status_t exchange(const ObjectRef& to, uint32_t code, const Parcel& data, Parcel* reply,
+                      uint32_t flags, std::chrono::steady_clock::time_point deadline);
 
     // The manager's connection when ref names the manager reached last.
     std::shared_ptr<Connection> managerConnection(const ObjectRef& ref);
