@@ -1,9 +1,18 @@
 #include "transport/Transport.h"
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
+
+#include <binder/ExchangeDeadline.h>
+#include <binder_private/TrustedUsers.h>
 
 #include "transport/driver/DriverProcess.h"
 #include "transport/driver/DriverThread.h"
@@ -22,12 +31,41 @@ bool gSkipStandInLook = false;
 // Why the binder device was not used; set once, by the choice.
 std::string gDeviceProblem;
 
-// Whether a context manager answers on the device. On a thread of its own
-// to the driver, before the process has a transport to name it.
-bool managerAnswersOn(const DriverProcess& process) {
-    DriverThread probe(process);
-    Parcel none, reply;
-    return probe.transact(kContextManager, kPingTransaction, none, &reply, 0) == OK;
+// Whether a context manager of a user this process trusts (root or its
+// own) answers a ping on process's device within the exchange deadline.
+// The ping is made on a thread of its own, before this process has a
+// transport to name the device: one that a manager never answers stays
+// waiting in the driver, and the device with it, which *lateProbe then
+// says, so that the caller keeps the device open for good.
+bool managerAnswersOn(const DriverProcess& process, bool* lateProbe) {
+    struct Answer {
+        std::mutex lock;
+        std::condition_variable given;
+        bool done = false;
+        bool trusted = false;
+    };
+    auto answer = std::make_shared<Answer>();
+    try {
+        std::thread([&process, answer] {
+            // Done with the device before the answer is given, after which
+            // the caller may close it.
+            const bool trusted = [&process] {
+                DriverThread probe(process);
+                Parcel none, reply;
+                return probe.transact(kContextManager, kPingTransaction, none, &reply, 0) == OK &&
+                       isTrustedUser(probe.replier(), geteuid());
+            }();
+            const std::lock_guard<std::mutex> lock(answer->lock);
+            answer->done = true;
+            answer->trusted = trusted;
+            answer->given.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        return false;
+    }
+    std::unique_lock<std::mutex> lock(answer->lock);
+    *lateProbe = !answer->given.wait_for(lock, exchangeDeadline(), [&] { return answer->done; });
+    return answer->trusted;
 }
 
 bool managerAnswersOn(SocketTransport& socket) {
@@ -35,7 +73,8 @@ bool managerAnswersOn(SocketTransport& socket) {
     if (socket.manager(&manager) != OK)
         return false;
     Parcel none, reply;
-    return socket.transact(manager, kPingTransaction, none, &reply, 0) == OK;
+    return socket.transactWithin(manager, kPingTransaction, none, &reply, 0, exchangeDeadline()) ==
+           OK;
 }
 
 // The binder device named in TARSEL_BINDER_DEVICE if that is set, used or
@@ -59,11 +98,16 @@ Transport* choose() {
             gDeviceProblem = problem;
         return new SocketTransport;
     }
-    if (managerAnswersOn(*process))
+    bool lateProbe = false;
+    if (managerAnswersOn(*process, &lateProbe))
         return new DriverTransport(process.release(), OK, std::string());
     auto socket = std::make_unique<SocketTransport>();
-    if (!gSkipStandInLook && managerAnswersOn(*socket))
+    if (!gSkipStandInLook && managerAnswersOn(*socket)) {
+        // The late probe's thread still uses the device.
+        if (lateProbe)
+            (void)process.release();
         return socket.release();
+    }
     return new DriverTransport(process.release(), OK, std::string());
 }
 
@@ -83,8 +127,14 @@ void skipStandInManagerLook() {
 bool managerAnswersOnDefaultDevice() {
     std::unique_ptr<DriverProcess> process;
     std::string problem;
-    return DriverProcess::open(kDefaultDevice, &process, &problem) == OK &&
-           managerAnswersOn(*process);
+    if (DriverProcess::open(kDefaultDevice, &process, &problem) != OK)
+        return false;
+    bool lateProbe = false;
+    const bool answers = managerAnswersOn(*process, &lateProbe);
+    // The late probe's thread still uses the device.
+    if (lateProbe)
+        (void)process.release();
+    return answers;
 }
 
 const std::string& deviceProblem() {
