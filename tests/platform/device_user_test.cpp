@@ -22,6 +22,7 @@
 #include <vector>
 
 #include <binder/ConnectionLimits.h>
+#include <binder/ExchangeDeadline.h>
 #include <binder/IServiceManager.h>
 #include <testsupport/case_name.h>
 #include <testsupport/isolation.h>
@@ -278,7 +279,8 @@ void squatter() {
         EXPECT_NE(endsWithin(device, "servicemanager", {}, &err, terminated), -1);
         EXPECT_EQ(endsWithin(device, "service", {"list"}, &err), 20);
         EXPECT_EQ(err, "service: Unable to get default service manager! (" + manager +
-                           " did not answer within 2 s)\n");
+                           " did not answer within " +
+                           std::to_string(android::exchangeDeadline().count() / 1000) + " s)\n");
     }
     // One that answers: root takes it for no manager of its own.
     Peer peer({"squat", "answer"}, device);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "transport/driver/DriverThread.h"
 
@@ -29,6 +30,8 @@ struct Shared {
     Parcel reply;
     status_t status = OK;
     uid_t replier = 0;
+    // The return of the reply's buffer, for the caller's thread to write.
+    std::vector<uint8_t> giveBack;
 };
 
 // The companion's thread: each exchange posted, until it is left behind or
@@ -47,14 +50,18 @@ void serve(const std::shared_ptr<Shared>& shared) {
         const status_t status =
             thread->transact(shared->handle, shared->code, shared->data, &reply, 0);
         const uid_t replier = thread->replier();
+        std::vector<uint8_t> giveBack = thread->takeQueued();
         lock.lock();
         if (shared->leftBehind) {
+            // No one reads the reply: its buffer goes back now.
+            thread->queueTaken(giveBack);
             --gLeftBehind;
             return;
         }
         shared->reply = reply;
         shared->status = status;
         shared->replier = replier;
+        shared->giveBack = std::move(giveBack);
         shared->done = true;
         shared->changed.notify_all();
     }
@@ -123,6 +130,9 @@ status_t transact(uint32_t handle, uint32_t code, const Parcel& data, Parcel* re
     }
     *reply = shared->reply;
     shared->reply.freeData();
+    // Given back with this thread's next command, as for a reply of its own.
+    DriverThread::current()->queueTaken(shared->giveBack);
+    shared->giveBack.clear();
     if (replier != nullptr)
         *replier = shared->replier;
     return shared->status;

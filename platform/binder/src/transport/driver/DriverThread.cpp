@@ -115,6 +115,16 @@ CallingPeer DriverThread::caller() {
     return gCaller;
 }
 
+std::vector<uint8_t> DriverThread::takeQueued() {
+    std::vector<uint8_t> taken;
+    taken.swap(mOut);
+    return taken;
+}
+
+void DriverThread::queueTaken(const std::vector<uint8_t>& commands) {
+    mOut.insert(mOut.end(), commands.begin(), commands.end());
+}
+
 void DriverThread::queue(uint32_t command, const void* payload, size_t size) {
     const size_t at = mOut.size();
     mOut.resize(at + sizeof command + size);

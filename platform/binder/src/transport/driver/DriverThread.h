@@ -64,6 +64,13 @@ public:
     // The effective user of the process that sent the last reply this thread
     // received, as the driver says.
     uid_t replier() const { return mReplier; }
+    // The commands this thread has queued to write with its next one, such
+    // as the return of the last reply's buffer, taken from it; and the same
+    // queued on another thread of the process, which writes them with its
+    // own next command: so that thread can read the reply, whose handles
+    // stay valid until then.
+    std::vector<uint8_t> takeQueued();
+    void queueTaken(const std::vector<uint8_t>& commands);
 
     // Makes this process the device's context manager, serving the local
     // object cookie. ALREADY_EXISTS when a live manager answers at handle 0,
