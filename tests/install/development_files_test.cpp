@@ -34,16 +34,27 @@ protected:
 // in the source tree.
 TEST_F(DevelopmentFilesTest, InstallsThePublicHeadersOfEachLibrary) {
     std::vector<std::string> expected;
-    for (const char* header : {"binder/Binder.h",       "binder/BinderServer.h",
-                               "binder/CallingPeer.h",  "binder/ConnectionLimits.h",
-                               "binder/IBinder.h",      "binder/IServiceManager.h",
-                               "binder/Parcel.h",       "hardware/hardware.h",
-                               "hardware/power.h",      "log/log.h",
-                               "utils/Errors.h",        "utils/Export.h",
-                               "utils/RefBase.h",       "utils/StatusText.h",
-                               "utils/String16.h",      "utils/String8.h",
-                               "utils/StrongPointer.h", "utils/TextOutput.h",
-                               "utils/UniqueFd.h",      "utils/Vector.h"})
+    for (const char* header : {"binder/Binder.h",
+                               "binder/BinderServer.h",
+                               "binder/CallingPeer.h",
+                               "binder/ConnectionLimits.h",
+                               "binder/ExchangeDeadline.h",
+                               "binder/IBinder.h",
+                               "binder/IServiceManager.h",
+                               "binder/Parcel.h",
+                               "hardware/hardware.h",
+                               "hardware/power.h",
+                               "log/log.h",
+                               "utils/Errors.h",
+                               "utils/Export.h",
+                               "utils/RefBase.h",
+                               "utils/StatusText.h",
+                               "utils/String16.h",
+                               "utils/String8.h",
+                               "utils/StrongPointer.h",
+                               "utils/TextOutput.h",
+                               "utils/UniqueFd.h",
+                               "utils/Vector.h"})
         expected.push_back(kInclude + "/" + header);
     EXPECT_EQ(tree_->files_under("include"), expected);
 }
