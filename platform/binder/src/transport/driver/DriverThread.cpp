@@ -441,7 +441,7 @@ bool DriverThread::sendReply(const Parcel& reply, status_t status, binder_uintpt
 status_t DriverThread::becomeContextManager(binder_uintptr_t cookie) {
     // A manager that has just exited holds the device until the kernel has
     // finished releasing it, soon after; one that answers a ping is alive;
-    // one that does not answer within the ping deadline holds it for good.
+    // one that does not answer within the exchange deadline holds it for good.
     constexpr auto kPause = std::chrono::milliseconds(20);
     const auto deadline = std::chrono::steady_clock::now() + exchangeDeadline();
     for (;;) {

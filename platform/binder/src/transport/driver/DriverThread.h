@@ -58,7 +58,7 @@ public:
     // FAILED_TRANSACTION when the driver could not deliver it. Any status
     // but OK leaves reply empty.
     // A request the driver could not place for want of room in the
-    // receiver's buffer is sent again for up to the ping deadline.
+    // receiver's buffer is sent again for up to the exchange deadline.
     status_t transact(uint32_t handle, uint32_t code, const Parcel& data, Parcel* reply,
                       uint32_t flags);
     // The effective user of the process that sent the last reply this thread
@@ -74,7 +74,7 @@ public:
 
     // Makes this process the device's context manager, serving the local
     // object cookie. ALREADY_EXISTS when a live manager answers at handle 0,
-    // -ETIMEDOUT when the one there does not answer within the ping
+    // -ETIMEDOUT when the one there does not answer within the exchange
     // deadline.
     status_t becomeContextManager(binder_uintptr_t cookie);
 
