@@ -635,7 +635,8 @@ TEST_P(TakeoverOfAnAdmittedName, IsToldOnceToTheAdmittedHost) {
         ASSERT_EQ(kill(trusted->pid(), SIGCONT), 0);
     else
         startTrusted();
-    ASSERT_EQ(listedWithin(roots), roots);
+    ASSERT_EQ(listedWithin(roots), roots) << "the trusted host said: " << trusted->said()
+                                          << "the admitted host said: " << admitted.said();
     const std::string takenLine =
         "servicehost: service 'foo' was taken over by another registrant; asking again\n";
     testsupport::wait_until([&] { return admitted.said() == takenLine; }, std::chrono::seconds(10));
