@@ -75,7 +75,7 @@ status_t ServiceManagerProxy::addService(const String16& name, const sp<IBinder>
 
 status_t ServiceManagerProxy::removeOwnServices() {
     Parcel none, reply;
-    return mManager->transact(protocol::kRemoveOwnServices, none, &reply);
+    return ask(protocol::kRemoveOwnServices, none, &reply);
 }
 
 }  // namespace android
